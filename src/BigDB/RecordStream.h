@@ -1,0 +1,39 @@
+// RecordStream.h - the share database as an array of records with a current record.
+//
+// Record k (counted from 0) starts at byte k * RecordSize(); a partial record at the end of the file is not
+// counted. Nothing is cached here: RecNo and Next ask the stream for its position, and RecordCount asks for
+// its size, on every call.
+#pragma once
+
+#include "BigDB/ShareRecord.h"
+#include "platform/Streams.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tolvane {
+
+class TRecordStream : public TFileStream {
+public:
+  // Opens the file for reading with no sharing; raises EFOpenError when it cannot.
+  using TFileStream::TFileStream;
+
+  // The size of one record. Every other operation obtains it through this call, so a derived class changes
+  // the record size by overriding it alone.
+  virtual std::int64_t RecordSize() const { return sizeof(ShareRecord); }
+
+  // The number of whole records in the file.
+  std::int64_t RecordCount();
+  // The 1-based number of the current record.
+  std::int64_t RecNo();
+  // Copy the current record into Buffer (which holds RecordSize() bytes) and stay on it. Returns the number
+  // of bytes the read delivered: RecordSize() for a whole record, fewer at the end of the file or when the
+  // read failed (then LastError tells why).
+  std::int64_t ReadRecord(void* Buffer);
+  // Make the first record current.
+  void First();
+  // Make the following record current and return true; on the last record stay and return false.
+  bool Next();
+};
+
+} // namespace tolvane

@@ -1,0 +1,60 @@
+// FeedOutput.h - standard output through a 128-byte buffer, line by line.
+//
+// Lines are appended to the buffer, which is handed to the sink in one write whenever it becomes full. On a
+// console the buffer is also handed over at the end of every line; to a file or pipe output leaves only in
+// whole 128-byte blocks, and Flush hands over the rest. After each line the result is checked: a failed
+// write raises EInOutError, and what was left of the text being appended is dropped.
+#pragma once
+
+#include "platform/System.h"
+
+#include <cstddef>
+#include <initializer_list>
+#include <string_view>
+
+namespace tolvane {
+
+// Where the buffer's bytes go: standard output, or a recording sink in tests.
+class TOutputSink {
+public:
+  virtual ~TOutputSink() = default;
+  // The kind of output; asked once, when the first line is written.
+  virtual sys::TOutputKind Open() = 0;
+  // Hand over all of Data, completing short writes. Returns 0 or the I/O result code.
+  virtual int Write(const char* Data, std::size_t Size) = 0;
+};
+
+class TStdOutputSink final : public TOutputSink {
+public:
+  sys::TOutputKind Open() override { return sys::StdOutputKind(); }
+  int Write(const char* Data, std::size_t Size) override { return sys::StdOutputWrite(Data, Size); }
+};
+
+class TFeedOutput {
+public:
+  static constexpr std::size_t BufferSize = 128;
+
+  explicit TFeedOutput(TOutputSink& Sink) : FSink(Sink) {}
+
+  // Append the parts, joined, and CR LF; then raise EInOutError if a write failed meanwhile.
+  void WriteLine(std::initializer_list<std::string_view> Parts);
+  void WriteLine(std::string_view Text) { WriteLine({Text}); }
+
+  // Hand over whatever the buffer holds, and check the result like any other write.
+  void Flush();
+
+private:
+  enum class TMode { Unopened, Console, Stream, Invalid };
+
+  void Append(std::string_view Text);
+  void HandOver();
+  void Check();
+
+  TOutputSink& FSink;
+  TMode FMode = TMode::Unopened;
+  int FInOutRes = 0; // I/O result of the writes since the last check
+  std::size_t FCount = 0;
+  char FBuffer[BufferSize];
+};
+
+} // namespace tolvane

@@ -1,0 +1,48 @@
+// FieldText.cpp - replace-all, cleaning and the extension rule.
+#include "fieldtext/FieldText.h"
+
+namespace tolvane {
+
+std::string ReplaceAll(std::string_view S, std::string_view Find, std::string_view Replacement) {
+  if (Find.empty())
+    return std::string(S);
+  std::string Result;
+  for (;;) {
+    const auto At = S.find(Find);
+    if (At == std::string_view::npos)
+      break;
+    Result.append(S.substr(0, At)).append(Replacement);
+    S.remove_prefix(At + Find.size());
+  }
+  return Result.append(S);
+}
+
+std::string CleanField(std::string_view S) {
+  // The six replacements - '"' and '\'' by a blank, then LF, CR, '<' and '>' by nothing - each look for a
+  // single byte that no earlier step puts in, so applying them one after the other equals this single pass.
+  std::string Result;
+  Result.reserve(S.size());
+  for (const char C : S) {
+    switch (C) {
+    case '"':
+    case '\'': Result += ' '; break;
+    case '\n':
+    case '\r':
+    case '<':
+    case '>': break;
+    default: Result += C;
+    }
+  }
+  return Result;
+}
+
+std::string_view Extension(std::string_view Name) {
+  // In UTF-8 every byte of a non-ASCII character is 0x80 or above, so a byte that is a dot, a backslash or
+  // a colon always is that character. Removing the dots from ".ext" leaves what follows the last dot.
+  const auto Last = Name.find_last_of(".\\:");
+  if (Last == std::string_view::npos || Name[Last] != '.')
+    return {};
+  return Name.substr(Last + 1);
+}
+
+} // namespace tolvane

@@ -1,0 +1,278 @@
+// System.cpp (POSIX) - the operating-system services of System.h on Linux and other POSIX systems.
+#include "platform/System.h"
+
+#include "platform/Exceptions.h"
+#include "platform/PortableText.h"
+#include "platform/posix/SystemHooks.h"
+
+#include <dlfcn.h>    // dladdr: the image base for report addresses
+#include <fcntl.h>    // open, fcntl
+#include <iconv.h>    // code-page decoding
+#include <signal.h>   // SIGPIPE
+#include <sys/file.h> // flock: the no-sharing open
+#include <sys/stat.h> // stat, fstat
+#include <unistd.h>   // read, write, lseek, isatty, readlink, getcwd
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace tolvane::sys {
+
+namespace hooks {
+
+ssize_t (*RawRead)(int, void*, std::size_t) = ::read;
+ssize_t (*RawWrite)(int, const void*, std::size_t) = ::write;
+
+int ErrnoToIOResult(int Errno) {
+  switch (Errno) {
+  case ENOENT: return 2;
+  case EMFILE:
+  case ENFILE: return 4;
+  case EACCES:
+  case EPERM: return 5;
+  case EBADF: return 6;
+  case ENOSPC: return 112;
+  case EFBIG: return 223;
+  case EPIPE: return 232;
+  case EIO: return 1117;
+  case EDQUOT: return 1295;
+  default: return Errno;
+  }
+}
+
+} // namespace hooks
+
+namespace {
+
+thread_local int GLastError = 0;
+
+// Set by InitProcess when the process started with file descriptor 1 closed.
+bool GStdOutClosed = false;
+
+std::int64_t Failed() {
+  GLastError = hooks::ErrnoToIOResult(errno);
+  return -1;
+}
+
+} // namespace
+
+// ---- Process ----
+
+void InitProcess() {
+  // A write to a pipe whose reader has gone must fail with EPIPE (I/O error 232), not kill the process.
+  ::signal(SIGPIPE, SIG_IGN);
+  // A closed standard descriptor would be handed to the next file we open, and output meant for standard
+  // output would then go into (or fail on) the database. Hold each closed one with /dev/null, opened for
+  // reading only, and remember that standard output was closed: its first write reports error 105.
+  for (int Fd = 0; Fd <= 2; ++Fd) {
+    if (::fcntl(Fd, F_GETFD) != -1 || errno != EBADF)
+      continue;
+    if (Fd == 1)
+      GStdOutClosed = true;
+    const int Placeholder = ::open("/dev/null", O_RDONLY);
+    if (Placeholder != -1 && Placeholder != Fd) {
+      ::dup2(Placeholder, Fd);
+      ::close(Placeholder);
+    }
+  }
+}
+
+std::vector<std::string> Arguments(int Argc, char** Argv) {
+  std::vector<std::string> Result;
+  for (int I = 1; I < Argc; ++I)
+    if (Argv[I][0] != '\0')
+      Result.emplace_back(Argv[I]);
+  return Result;
+}
+
+std::string ModuleFileName() {
+  char Path[PATH_MAX];
+  const ssize_t Length = ::readlink("/proc/self/exe", Path, sizeof Path);
+  if (Length <= 0)
+    return "Tolvane";
+  const std::string_view Name(Path, static_cast<std::size_t>(Length));
+  return std::string(Name.substr(Name.rfind('/') + 1));
+}
+
+std::uintptr_t ImageOffset(const void* Address) {
+  Dl_info Info;
+  if (::dladdr(Address, &Info) == 0 || Info.dli_fbase == nullptr)
+    return reinterpret_cast<std::uintptr_t>(Address);
+  return reinterpret_cast<std::uintptr_t>(Address) - reinterpret_cast<std::uintptr_t>(Info.dli_fbase);
+}
+
+// ---- Files ----
+
+bool IsExistingNonDirectory(const std::string& Path) {
+  struct stat Info;
+  return ::stat(Path.c_str(), &Info) == 0 && !S_ISDIR(Info.st_mode);
+}
+
+std::string ExpandFileName(const std::string& Path) {
+  char Directory[PATH_MAX];
+  if (::getcwd(Directory, sizeof Directory) == nullptr)
+    return Path;
+  return LexicalAbsolutePath(Path, Directory);
+}
+
+THandle FileOpenExclusive(const std::string& Path) {
+  int Fd;
+  do
+    Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  while (Fd == -1 && errno == EINTR);
+  if (Fd != -1) {
+    // POSIX files have no share modes: an exclusive lock, refused at once while another process holds a
+    // lock on the file, stands for opening without sharing.
+    int Locked;
+    do
+      Locked = ::flock(Fd, LOCK_EX | LOCK_NB);
+    while (Locked == -1 && errno == EINTR);
+    if (Locked == 0)
+      return Fd;
+    const int Error = errno;
+    ::close(Fd);
+    errno = Error;
+  }
+  RaiseFOpenError(ExpandFileName(Path), TrimSystemText(std::strerror(errno)));
+}
+
+void FileClose(THandle Handle) { ::close(static_cast<int>(Handle)); }
+
+std::int64_t FileRead(THandle Handle, void* Buffer, std::int64_t Count) {
+  ssize_t Got;
+  do
+    Got = hooks::RawRead(static_cast<int>(Handle), Buffer, static_cast<std::size_t>(Count));
+  while (Got == -1 && errno == EINTR);
+  return Got == -1 ? Failed() : Got;
+}
+
+std::int64_t FileWrite(THandle Handle, const void* Buffer, std::int64_t Count) {
+  ssize_t Put;
+  do
+    Put = hooks::RawWrite(static_cast<int>(Handle), Buffer, static_cast<std::size_t>(Count));
+  while (Put == -1 && errno == EINTR);
+  return Put == -1 ? Failed() : Put;
+}
+
+std::int64_t FileSeek(THandle Handle, std::int64_t Offset, TSeekOrigin Origin) {
+  const int Whence = Origin == TSeekOrigin::Beginning ? SEEK_SET : Origin == TSeekOrigin::Current ? SEEK_CUR
+                                                                                                   : SEEK_END;
+  const off_t Position = ::lseek(static_cast<int>(Handle), static_cast<off_t>(Offset), Whence);
+  return Position == -1 ? Failed() : Position;
+}
+
+bool FileTruncate(THandle Handle, std::int64_t Size) {
+  if (::ftruncate(static_cast<int>(Handle), static_cast<off_t>(Size)) == 0)
+    return true;
+  Failed();
+  return false;
+}
+
+int LastError() { return GLastError; }
+
+// ---- Standard output and standard error ----
+
+TOutputKind StdOutputKind() {
+  struct stat Info;
+  if (GStdOutClosed || ::fstat(STDOUT_FILENO, &Info) != 0)
+    return TOutputKind::Invalid;
+  return ::isatty(STDOUT_FILENO) ? TOutputKind::Console : TOutputKind::Stream;
+}
+
+int StdOutputWrite(const char* Data, std::size_t Size) {
+  // A short write is completed: the loop hands over what is left until all is written or a write fails.
+  while (Size > 0) {
+    const std::int64_t Put = FileWrite(STDOUT_FILENO, Data, static_cast<std::int64_t>(Size));
+    if (Put < 0)
+      return GLastError;
+    if (Put == 0)
+      return hooks::ErrnoToIOResult(EIO); // a write that accepts nothing and reports nothing
+    Data += Put;
+    Size -= static_cast<std::size_t>(Put);
+  }
+  return 0;
+}
+
+void StdErrorWrite(const char* Data, std::size_t Size) {
+  while (hooks::RawWrite(STDERR_FILENO, Data, Size) == -1 && errno == EINTR) {
+  }
+}
+
+// ---- Code pages ----
+
+int AnsiCodePage() {
+  // The first non-empty of the locale variables names the locale, as the C library picks LC_CTYPE.
+  for (const char* Variable : {"LC_ALL", "LC_CTYPE", "LANG"})
+    if (const char* Value = std::getenv(Variable); Value != nullptr && *Value != '\0')
+      return CodePageOfLocale(Value);
+  return 1252;
+}
+
+std::string AnsiToOem(std::string Text) { return Text; }
+
+namespace {
+
+bool IsDoubleByteCodePage(int CodePage) {
+  return CodePage == 932 || CodePage == 936 || CodePage == 949 || CodePage == 950;
+}
+
+iconv_t Converter(void* State) { return static_cast<iconv_t>(State); }
+
+} // namespace
+
+TCodePageDecoder::TCodePageDecoder(int CodePage)
+    : FCodePage(CodePage), FSingleByte(!IsDoubleByteCodePage(CodePage)), FState(nullptr) {
+  const char* Utf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+  const iconv_t Cd = ::iconv_open(Utf16, ("CP" + std::to_string(CodePage)).c_str());
+  if (Cd != reinterpret_cast<iconv_t>(-1))
+    FState = Cd;
+}
+
+TCodePageDecoder::~TCodePageDecoder() {
+  if (FState != nullptr)
+    ::iconv_close(Converter(FState));
+}
+
+void TCodePageDecoder::Decode(std::string_view Text, std::u16string& Out) const {
+  Out.clear();
+  if (FState == nullptr)
+    return;
+  const iconv_t Cd = Converter(FState);
+  char16_t Units[512];
+  auto Convert = [&](char** In, std::size_t* InLeft) {
+    char* Put = reinterpret_cast<char*>(Units);
+    std::size_t PutLeft = sizeof Units;
+    const bool Ok = ::iconv(Cd, In, InLeft, &Put, &PutLeft) != static_cast<std::size_t>(-1);
+    const int Error = Ok ? 0 : errno;
+    Out.append(Units, static_cast<std::size_t>(Put - reinterpret_cast<char*>(Units)) / sizeof(char16_t));
+    return Error;
+  };
+  // Each byte of a single-byte code page decodes by itself, as the system's table maps it on Windows: some
+  // C-library converters otherwise merge a letter and a following combining mark into one character.
+  const std::size_t Step = FSingleByte ? 1 : std::max<std::size_t>(Text.size(), 1);
+  for (std::size_t Start = 0; Start < Text.size(); Start += Step) {
+    char* In = const_cast<char*>(Text.data() + Start);
+    std::size_t InLeft = std::min(Step, Text.size() - Start);
+    ::iconv(Cd, nullptr, nullptr, nullptr, nullptr);
+    while (InLeft > 0) {
+      const int Error = Convert(&In, &InLeft);
+      if (Error == EILSEQ || Error == EINVAL) {
+        // A byte that starts no valid character is replaced, and decoding goes on with the next byte.
+        const auto Byte = static_cast<unsigned char>(*In);
+        Out += FSingleByte ? static_cast<char16_t>(Byte) : u'\uFFFD';
+        ++In;
+        --InLeft;
+        ::iconv(Cd, nullptr, nullptr, nullptr, nullptr);
+      } else if (Error != 0 && Error != E2BIG) {
+        return;
+      }
+    }
+    Convert(nullptr, nullptr); // what the converter still holds back
+  }
+}
+
+} // namespace tolvane::sys
