@@ -8,6 +8,8 @@ namespace tolvane {
 TAnsiToUtf8::TAnsiToUtf8(int CodePage) : FCodePage(CodePage), FDecoder(CodePage) {
   if (!IsSingleByte())
     return;
+  // Each byte is decoded by itself, as the system's table maps it on Windows; decoding whole texts, some
+  // C-library converters would merge a letter and a following combining mark into one character.
   std::u16string Units;
   for (int Byte = 0; Byte < 256; ++Byte) {
     FDecoder.Decode(std::string(1, static_cast<char>(Byte)), Units);

@@ -13,7 +13,6 @@
 #include <sys/stat.h> // stat, fstat
 #include <unistd.h>   // read, write, lseek, isatty, readlink, getcwd
 
-#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <climits>
@@ -251,28 +250,23 @@ void TCodePageDecoder::Decode(std::string_view Text, std::u16string& Out) const 
     Out.append(Units, static_cast<std::size_t>(Put - reinterpret_cast<char*>(Units)) / sizeof(char16_t));
     return Error;
   };
-  // Each byte of a single-byte code page decodes by itself, as the system's table maps it on Windows: some
-  // C-library converters otherwise merge a letter and a following combining mark into one character.
-  const std::size_t Step = FSingleByte ? 1 : std::max<std::size_t>(Text.size(), 1);
-  for (std::size_t Start = 0; Start < Text.size(); Start += Step) {
-    char* In = const_cast<char*>(Text.data() + Start);
-    std::size_t InLeft = std::min(Step, Text.size() - Start);
-    ::iconv(Cd, nullptr, nullptr, nullptr, nullptr);
-    while (InLeft > 0) {
-      const int Error = Convert(&In, &InLeft);
-      if (Error == EILSEQ || Error == EINVAL) {
-        // A byte that starts no valid character is replaced, and decoding goes on with the next byte.
-        const auto Byte = static_cast<unsigned char>(*In);
-        Out += FSingleByte ? static_cast<char16_t>(Byte) : u'\uFFFD';
-        ++In;
-        --InLeft;
-        ::iconv(Cd, nullptr, nullptr, nullptr, nullptr);
-      } else if (Error != 0 && Error != E2BIG) {
-        return;
-      }
+  char* In = const_cast<char*>(Text.data());
+  std::size_t InLeft = Text.size();
+  ::iconv(Cd, nullptr, nullptr, nullptr, nullptr);
+  while (InLeft > 0) {
+    const int Error = Convert(&In, &InLeft);
+    if (Error == EILSEQ || Error == EINVAL) {
+      // A byte that starts no valid character is replaced, and decoding goes on with the next byte.
+      const auto Byte = static_cast<unsigned char>(*In);
+      Out += FSingleByte ? static_cast<char16_t>(Byte) : u'\uFFFD';
+      ++In;
+      --InLeft;
+      ::iconv(Cd, nullptr, nullptr, nullptr, nullptr);
+    } else if (Error != 0 && Error != E2BIG) {
+      return;
     }
-    Convert(nullptr, nullptr); // what the converter still holds back
   }
+  Convert(nullptr, nullptr); // what the converter still holds back
 }
 
 } // namespace tolvane::sys

@@ -1,0 +1,171 @@
+"""End-to-end runs of the built converter: whole output bytes, standard error and exit status."""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+from tolvane_run import REPORT_HEAD, ROOT, environment, run, sharedb, command
+
+rec, doc, feed = sharedb.record, sharedb.document, sharedb.feed
+TTH = b"T" * 39
+GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden")
+
+
+class TempDirTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="tolvane-e2e-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+
+    def db(self, data, name="db.dat"):
+        path = os.path.join(self.dir, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+
+class OutputCases(TempDirTest):
+    """Runs that end with status 0: exact standard output, nothing on standard error."""
+
+    def test_cases(self):
+        one = rec(b"Bob", TTH, b"song.mp3")
+        bob = doc(1, b"Bob", b"song.mp3", TTH, b"mp3")
+        cases = [
+            # name, database bytes (None: no file), arguments (DB stands for the database path), env, stdout
+            ("no argument", None, [], {}, sharedb.USAGE),
+            ("only empty arguments", None, ["", ""], {}, sharedb.USAGE),
+            ("missing path", None, ["DB"], {}, b""),
+            ("directory", None, [self.dir], {}, b""),
+            ("empty database", b"", ["DB"], {}, feed()),
+            ("shorter than a record", b"x" * 334, ["DB"], {}, feed()),
+            ("one record", one, ["DB"], {}, feed(bob)),
+            ("empty argument before the path", one, ["", "DB"], {}, feed(bob)),
+            ("second argument ignored", one, ["DB", "/nonexistent"], {}, feed(bob)),
+            ("partial record at the end", one + rec(b"Al", b"", b"a.b")[:300], ["DB"], {}, feed(bob)),
+            ("ids in file order",
+             rec(b"a", b"", b"1.x") + rec(b"b", b"", b"2.y") + rec(b"c", b"", b"3"), ["DB"], {},
+             feed(doc(1, b"a", b"1.x", b"", b"x"), doc(2, b"b", b"2.y", b"", b"y"), doc(3, b"c", b"3", b"", b""))),
+            ("markup characters",
+             rec(b'"Q"', b"<h>", b"Tom & Jerry\r\n's.avi"), ["DB"], {},
+             feed(doc(1, b" Q ", b"Tom &amp; Jerry s.avi", b"h", b"avi"))),
+            ("control bytes dropped, tab kept",
+             rec(b"a\x00b\x1fc", b"", b"x\ty.t\x01xt"), ["DB"], {},
+             feed(doc(1, b"abc", b"x\ty.txt", b"", b"txt"))),
+            ("extension after a backslash", rec(b"n", b"", b"dir.old\\file"), ["DB"], {},
+             feed(doc(1, b"n", b"dir.old\\file", b"", b""))),
+            ("Windows-1252 by default", rec(b"Jos\xe9", b"", b"\x80.txt"), ["DB"], {},
+             feed(doc(1, "José".encode(), "€.txt".encode(), b"", b"txt"))),
+            ("Windows-1251 from LC_ALL", rec("Олег".encode("cp1251"), b"", "Фильм.avi".encode("cp1251")), ["DB"],
+             {"LC_ALL": "ru_RU.UTF-8", "LANG": "ja_JP.UTF-8"},
+             feed(doc(1, "Олег".encode(), "Фильм.avi".encode(), b"", b"avi"))),
+            ("Windows-1251 from LC_CTYPE", rec(b"\xc0", b"", b""), ["DB"], {"LC_CTYPE": "uk_UA.UTF-8"},
+             feed(doc(1, "А".encode(), b"", b"", b""))),
+            ("empty LC_ALL is skipped", rec(b"\xc0", b"", b""), ["DB"], {"LC_ALL": "", "LANG": "ru_RU.UTF-8"},
+             feed(doc(1, "А".encode(), b"", b"", b""))),
+            ("Shift-JIS from LANG", rec("太郎".encode("cp932"), b"", "表\\写真.jpg".encode("cp932")), ["DB"],
+             {"LANG": "ja_JP.UTF-8"}, feed(doc(1, "太郎".encode(), "表\\写真.jpg".encode(), b"", b"jpg"))),
+        ]
+        for name, data, args, env, expected in cases:
+            with self.subTest(name):
+                path = self.db(data) if data is not None else os.path.join(self.dir, "absent.dat")
+                status, out, err = run(*[path if a == "DB" else a for a in args], env=environment(**env))
+                self.assertEqual(out, expected)
+                self.assertEqual(err, b"")
+                self.assertEqual(status, 0)
+
+    def test_sample_database_matches_its_golden_feed(self):
+        # The golden feed is regenerated with TOLVANE_REGENERATE=1; its diff is the review.
+        golden = os.path.join(GOLDEN, "shares.feed")
+        status, out, err = run(os.path.join(ROOT, "examples", "shares.dat"), env=environment(LC_ALL="ru_RU.UTF-8"))
+        self.assertEqual((status, err), (0, b""))
+        if os.environ.get("TOLVANE_REGENERATE"):
+            os.makedirs(GOLDEN, exist_ok=True)
+            with open(golden, "wb") as f:
+                f.write(out)
+        with open(golden, "rb") as f:
+            self.assertEqual(out, f.read())
+
+
+class FailureCases(TempDirTest):
+    """Runs that fail: the output handed over before the failure, one report, status 1."""
+
+    def assertReport(self, err, message):
+        self.assertRegex(err, b"^" + REPORT_HEAD + re.escape(message) + rb"\r\n\r\n$")
+
+    def big_db(self, records):
+        return self.db(b"".join(rec(b"nick%d" % i, TTH, b"file%d.txt" % i) for i in range(records)))
+
+    def test_full_disk(self):
+        with open("/dev/full", "wb") as full:
+            status, _, err = run(self.big_db(3), stdout=full)
+        self.assertReport(err, b"I/O error 112.")
+        self.assertEqual(status, 1)
+
+    def test_final_block_to_a_full_disk_fails_the_run(self):
+        # A feed shorter than one block leaves only at the end; that write is checked too.
+        with open("/dev/full", "wb") as full:
+            status, _, err = run(self.db(b""), stdout=full)
+        self.assertReport(err, b"I/O error 112.")
+        self.assertEqual(status, 1)
+
+    def test_standard_output_closed(self):
+        proc = subprocess.run(command() + [self.big_db(1)], stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                              env=environment(), pass_fds=(), close_fds=True,
+                              preexec_fn=lambda: os.close(1))
+        self.assertReport(proc.stderr, b"I/O error 105.")
+        self.assertEqual(proc.returncode, 1)
+
+    def test_reader_closes_the_pipe_midway(self):
+        with subprocess.Popen(command() + [self.big_db(2000)], stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment()) as proc:
+            got = proc.stdout.read(1000)
+            proc.stdout.close()
+            err = proc.stderr.read()
+            status = proc.wait(timeout=60)
+        self.assertEqual(len(got), 1000)
+        self.assertTrue(got.startswith(sharedb.FEED_HEADER))
+        self.assertReport(err, b"I/O error 232.")
+        self.assertEqual(status, 1)
+
+    def test_database_held_by_another_process(self):
+        path = self.big_db(1)
+        # The holder and its sleep form a process group of their own, with no handle on our output.
+        holder = subprocess.Popen(["flock", "-x", path, "sleep", "30"], stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        self.addCleanup(holder.wait)
+        self.addCleanup(os.killpg, holder.pid, signal.SIGKILL)
+        deadline = time.monotonic() + 10
+        while True:  # until the holder has its lock
+            status, out, err = run("db.dat", cwd=self.dir)
+            if status != 0 or time.monotonic() > deadline:
+                break
+            time.sleep(0.05)
+        self.assertEqual(out, b"")
+        self.assertRegex(err, b"^" + REPORT_HEAD.replace(rb"(EInOutError|EFOpenError)", b"EFOpenError") +
+                         re.escape(b'Cannot open file "' + os.path.realpath(path).encode() + b'". ') +
+                         rb"[^\r\n]*[^.\r\n]\.\r\n\r\n$")
+        self.assertEqual(status, 1)
+
+    def test_database_shrinks_while_read(self):
+        # The converter takes the size at open and then blocks on the full pipe, long before it needs more
+        # than its first read-ahead; the file is then cut to 1500.5 records.
+        records = 3000
+        path = self.big_db(records)
+        with subprocess.Popen(command() + [path], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, env=environment()) as proc:
+            head = proc.stdout.read(len(sharedb.FEED_HEADER))
+            os.truncate(path, 1500 * 335 + 100)
+            out = head + proc.stdout.read()
+            err = proc.stderr.read()
+            status = proc.wait(timeout=60)
+        documents = b"".join(doc(i + 1, b"nick%d" % i, b"file%d.txt" % i, TTH, b"txt") for i in range(1500))
+        self.assertEqual(out, sharedb.FEED_HEADER + documents)
+        self.assertReport(err, b"Read beyond end of file.")
+        self.assertEqual(status, 1)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,37 @@
+"""Running the built converter in end-to-end tests.
+
+TOLVANE_COMMAND holds the command that starts the converter (a path, or a launcher and a path), split as
+a shell splits words. Every run gets a minimal environment, so the code page is the one a case asks for.
+"""
+import os
+import shlex
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+
+import sharedb  # noqa: E402,F401  (re-exported for the tests)
+
+REPORT_HEAD = rb"Exception (EInOutError|EFOpenError) in module Tolvane(\.exe)? at [0-9A-F]{8}\.\r\n"
+
+
+def command():
+    value = os.environ.get("TOLVANE_COMMAND")
+    if not value:
+        raise RuntimeError("TOLVANE_COMMAND must name the built converter")
+    return shlex.split(value)
+
+
+def environment(**variables):
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+    env.update(variables)
+    return env
+
+
+def run(*args, env=None, stdout=subprocess.PIPE, cwd=None, timeout=60):
+    """Run the converter; returns (status, stdout bytes, stderr bytes)."""
+    proc = subprocess.run(command() + list(args), stdin=subprocess.DEVNULL, stdout=stdout,
+                          stderr=subprocess.PIPE, env=env or environment(), cwd=cwd, timeout=timeout)
+    return proc.returncode, proc.stdout, proc.stderr

@@ -1,0 +1,59 @@
+// ConverterTest.cpp - the conversion loop when a read of the database fails midway.
+#include "RecordingSink.h"
+#include "TempFile.h"
+#include "Tolvane/Converter.h"
+#include "platform/Exceptions.h"
+#include "platform/Streams.h"
+#include "platform/posix/SystemHooks.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace tolvane {
+namespace {
+
+int GReads = 0;
+
+// The first read succeeds, every later one fails with EIO.
+ssize_t FailingRead(int Fd, void* Buffer, std::size_t Count) {
+  if (++GReads == 1)
+    return ::read(Fd, Buffer, Count);
+  errno = EIO;
+  return -1;
+}
+
+TEST(ConverterTest, FailedReadEndsTheRunAfterTheWholeDocumentsBeforeIt) {
+  test::TTempDir Dir;
+  std::string Bytes;
+  const int Count = 1000; // more than one read-ahead buffer
+  for (int I = 0; I < Count; ++I)
+    Bytes += test::Record("nick", "TTH", "file.txt");
+  const std::string Path = Dir.Write("db.dat", Bytes);
+  const TFieldPreparer Preparer(1252);
+  test::TRecordingSink Sink;
+  TFeedOutput Out(Sink);
+
+  GReads = 0;
+  sys::hooks::RawRead = FailingRead;
+  int Code = 0;
+  try {
+    ConvertDatabase({Path}, Preparer, Out);
+  } catch (const EInOutError& E) {
+    Code = E.Code();
+  }
+  sys::hooks::RawRead = ::read;
+  Out.Flush();
+
+  EXPECT_EQ(Code, 1117);
+  // Every record of the first buffer was written whole, and nothing of the next.
+  const int Whole = TFileStream::ReadAheadSize / 335;
+  const std::string Last = "<sphinx:document id=\"" + std::to_string(Whole) + "\">";
+  const std::string Next = "<sphinx:document id=\"" + std::to_string(Whole + 1) + "\">";
+  EXPECT_NE(Sink.Bytes.find(Last), std::string::npos);
+  EXPECT_EQ(Sink.Bytes.find(Next), std::string::npos);
+  EXPECT_TRUE(Sink.Bytes.ends_with("</sphinx:document>\r\n"));
+}
+
+} // namespace
+} // namespace tolvane

@@ -1,0 +1,127 @@
+// FieldTextTest.cpp - replace-all, cleaning, the extension rule, XML text and UTF-16 to UTF-8.
+#include "fieldtext/FieldText.h"
+#include "fieldtext/Utf8.h"
+#include "fieldtext/XmlText.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace std::string_literals;
+
+namespace tolvane {
+namespace {
+
+struct TReplaceCase {
+  std::string S, Find, Replacement, Expected;
+};
+
+TEST(ReplaceAllTest, Cases) {
+  const TReplaceCase Cases[] = {
+      {"abc", "b", "x", "axc"},
+      {"abcb", "b", "", "ac"},                    // an empty replacement deletes
+      {"aaa", "aa", "b", "ba"},                   // occurrences do not overlap
+      {"aab", "ab", "b", "ab"},                   // replaced text is not searched again
+      {"abc", "", "x", "abc"},                    // an empty Find matches nothing
+      {"", "a", "b", ""},                         //
+      {"Abc", "a", "x", "Abc"},                   // case-sensitive
+      {"a\0b\0"s, "\0"s, "-", "a-b-"},            // zero bytes are bytes like any other
+      {"x.y.z", ".", "..", "x..y..z"},            // a replacement containing Find
+  };
+  for (const auto& C : Cases)
+    EXPECT_EQ(ReplaceAll(C.S, C.Find, C.Replacement), C.Expected) << C.S << " / " << C.Find;
+}
+
+TEST(CleanFieldTest, Cases) {
+  const std::pair<std::string, std::string> Cases[] = {
+      {"", ""},
+      {"a<b>c", "abc"},
+      {"\"quoted\"", " quoted "},
+      {"'''", "   "},
+      {"first\r\nsecond", "firstsecond"},
+      {"Tom & Jerry\t\x01\0"s, "Tom & Jerry\t\x01\0"s}, // left alone: made XML-safe later
+      {"\xC0\xFF\x80", "\xC0\xFF\x80"},                // ANSI bytes pass unchanged
+  };
+  for (const auto& [S, Expected] : Cases)
+    EXPECT_EQ(CleanField(S), Expected) << S;
+}
+
+// The single pass must give exactly what the six replacements give one after the other.
+TEST(CleanFieldTest, EqualsTheSixReplacementsInOrder) {
+  auto ByReplacements = [](std::string S) {
+    S = ReplaceAll(S, "\"", " ");
+    S = ReplaceAll(S, "'", " ");
+    S = ReplaceAll(S, "\n", "");
+    S = ReplaceAll(S, "\r", "");
+    S = ReplaceAll(S, "<", "");
+    return ReplaceAll(S, ">", "");
+  };
+  std::mt19937 Random(42);
+  const std::string Alphabet = "\"'\n\r<>a \0\xFF"s;
+  for (int Round = 0; Round < 2000; ++Round) {
+    std::string S(Random() % 40, ' ');
+    for (char& C : S)
+      C = Round % 2 ? Alphabet[Random() % Alphabet.size()] : static_cast<char>(Random());
+    ASSERT_EQ(CleanField(S), ByReplacements(S));
+  }
+}
+
+TEST(ExtensionTest, Cases) {
+  const std::pair<std::string, std::string> Cases[] = {
+      {"archive.tar.gz", "gz"},
+      {"README", ""},
+      {"name.", ""},
+      {".profile", "profile"},
+      {"dir.old\\file", ""},
+      {"a.b:c", ""},
+      {"PHOTO.JPG", "JPG"},
+      {"C:\\dir\\song.mp3", "mp3"},
+      {"a.b\0c"s, "b\0c"s},                                  // a zero byte is no delimiter
+      {"\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE.avi", "avi"},       // "Кино.avi" in UTF-8
+      {"\xE3\x81\x82.\xE3\x81\x84", "\xE3\x81\x84"},         // "あ.い": non-ASCII after the dot
+      {"\xE8\xA1\xA8\\x.txt", "txt"},                        // a backslash after a CJK character
+      {"Tom &amp; Jerry.avi", "avi"},
+  };
+  for (const auto& [Name, Expected] : Cases)
+    EXPECT_EQ(Extension(Name), Expected) << Name;
+}
+
+TEST(XmlTextTest, Cases) {
+  const std::pair<std::string, std::string> Cases[] = {
+      {"Tom & Jerry", "Tom &amp; Jerry"},
+      {"&amp;", "&amp;amp;"},
+      {"<a>", "&lt;a&gt;"},
+      {"a\0b"s, "ab"},
+      {"\x01\x08\x0B\x0C\x0E\x1F", ""},
+      {"\t\n\r", "\t\n\r"},
+      {"\x7F\xC2\x80\xEF\xBF\xBD \"'", "\x7F\xC2\x80\xEF\xBF\xBD \"'"},
+  };
+  for (const auto& [Text, Expected] : Cases)
+    EXPECT_EQ(XmlText(Text), Expected) << Text;
+}
+
+TEST(Utf16ToUtf8Test, RangeBoundaries) {
+  const std::pair<std::u16string, std::string> Cases[] = {
+      {u""s, ""},
+      {u"\u0000"s, "\0"s},
+      {u"\u007F", "\x7F"},
+      {u"\u0080", "\xC2\x80"},
+      {u"\u07FF", "\xDF\xBF"},
+      {u"\u0800", "\xE0\xA0\x80"},
+      {u"\uD7FF", "\xED\x9F\xBF"},
+      {u"\uE000", "\xEE\x80\x80"},
+      {u"\uFFFF", "\xEF\xBF\xBF"},
+      {u"\U00010000", "\xF0\x90\x80\x80"}, // a surrogate pair is one four-byte sequence
+      {u"\U0010FFFF", "\xF4\x8F\xBF\xBF"},
+      {u"\U0001F600x", "\xF0\x9F\x98\x80x"},
+      {std::u16string(1, char16_t(0xD800)), "\xEF\xBF\xBD"},       // lone high surrogate at the end
+      {std::u16string{char16_t(0xD800), u'A'}, "\xEF\xBF\xBD" "A"}, // high surrogate without its low
+      {std::u16string(1, char16_t(0xDC00)), "\xEF\xBF\xBD"},       // lone low surrogate
+      {std::u16string{char16_t(0xDC00), char16_t(0xD800)}, "\xEF\xBF\xBD\xEF\xBF\xBD"}, // reversed pair
+  };
+  for (const auto& [Units, Expected] : Cases)
+    EXPECT_EQ(Utf16ToUtf8(Units), Expected) << Expected;
+}
+
+} // namespace
+} // namespace tolvane

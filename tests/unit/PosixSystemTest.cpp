@@ -1,0 +1,75 @@
+// PosixSystemTest.cpp - the POSIX write loop and error codes, with system calls replaced through the hooks.
+#include "platform/System.h"
+#include "platform/posix/SystemHooks.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <deque>
+#include <string>
+
+namespace tolvane::sys {
+namespace {
+
+// Each scripted step answers one write(): a byte count (at most what was offered) or -errno.
+std::deque<long> GScript;
+std::string GWritten;
+std::vector<std::size_t> GOffered;
+
+ssize_t ScriptedWrite(int, const void* Data, std::size_t Count) {
+  GOffered.push_back(Count);
+  const long Step = GScript.empty() ? static_cast<long>(Count) : GScript.front();
+  if (!GScript.empty())
+    GScript.pop_front();
+  if (Step < 0) {
+    errno = static_cast<int>(-Step);
+    return -1;
+  }
+  const auto Taken = std::min<std::size_t>(static_cast<std::size_t>(Step), Count);
+  GWritten.append(static_cast<const char*>(Data), Taken);
+  return static_cast<ssize_t>(Taken);
+}
+
+class StdOutputWriteTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    GScript.clear();
+    GWritten.clear();
+    GOffered.clear();
+    hooks::RawWrite = ScriptedWrite;
+  }
+  void TearDown() override { hooks::RawWrite = ::write; }
+};
+
+TEST_F(StdOutputWriteTest, CompletesShortWritesAndRetriesInterruptions) {
+  GScript = {3, -EINTR, 1, 0 + 100};
+  const std::string Text = "0123456789";
+  EXPECT_EQ(StdOutputWrite(Text.data(), Text.size()), 0);
+  EXPECT_EQ(GWritten, Text);
+  EXPECT_EQ(GOffered, (std::vector<std::size_t>{10, 7, 7, 6}));
+}
+
+TEST_F(StdOutputWriteTest, FailuresGiveTheirIOResult) {
+  const std::pair<int, int> Cases[] = {{EPIPE, 232}, {ENOSPC, 112}, {EBADF, 6}, {EIO, 1117}};
+  for (const auto& [Errno, Code] : Cases) {
+    GScript = {2, -Errno};
+    EXPECT_EQ(StdOutputWrite("abcd", 4), Code);
+  }
+}
+
+TEST_F(StdOutputWriteTest, AWriteThatTakesNothingIsAnError) {
+  GScript = {0};
+  EXPECT_NE(StdOutputWrite("abcd", 4), 0);
+}
+
+TEST(ErrnoToIOResultTest, Cases) {
+  const std::pair<int, int> Cases[] = {
+      {EPIPE, 232}, {ENOSPC, 112}, {EACCES, 5}, {EPERM, 5},     {EBADF, 6},   {ENOENT, 2},
+      {EMFILE, 4},  {ENFILE, 4},   {EIO, 1117}, {EFBIG, 223},   {EDQUOT, 1295}, {EROFS, EROFS},
+  };
+  for (const auto& [Errno, Code] : Cases)
+    EXPECT_EQ(hooks::ErrnoToIOResult(Errno), Code) << Errno;
+}
+
+} // namespace
+} // namespace tolvane::sys

@@ -1,0 +1,50 @@
+"""Share database records, for the sample database, the tests and the benchmarks.
+
+A database is a plain sequence of 335-byte records. Each record holds three length-prefixed text fields in
+the ANSI code page of the machine that wrote it, then 8 bytes that nothing reads:
+
+    offset  size  field
+         0     1  nickname length     1  30  nickname text
+        31     1  hash text length   32  39  hash text
+        71     1  file name length   72 255  file name text
+       327     8  trailer
+"""
+
+RECORD_SIZE = 335
+NICK_CAPACITY, TTH_CAPACITY, NAME_CAPACITY = 30, 39, 255
+
+# Feed texts that never change, byte for byte.
+FEED_HEADER = (b'<?xml version="1.0" encoding="utf-8"?>\r\n<sphinx:docset>\r\n<sphinx:schema>\r\n'
+               b'<sphinx:field name="nic"/>\r\n<sphinx:field name="fname"/>\r\n'
+               b'<sphinx:field name="tth"/>\r\n<sphinx:field name="ext"/>\r\n</sphinx:schema>\r\n\r\n')
+FEED_FOOTER = b'</sphinx:docset>\r\n\r\n'
+USAGE = b'Tolvane "name_file_DB_Vesquin.dat"\r\n'
+
+
+def _field(text, capacity, length):
+    """Length byte and character area; text beyond the capacity is cut, the rest of the area is zeros."""
+    if length is None:
+        length = len(text)
+    if not 0 <= length <= 255:
+        raise ValueError(f"length byte {length} out of range")
+    return bytes([length]) + text[:capacity].ljust(capacity, b"\0")
+
+
+def record(nick=b"", tth=b"", name=b"", *, nick_len=None, tth_len=None, name_len=None, trailer=b"\0" * 8):
+    """One record. A *_len given larger than the text (even larger than the capacity) is written as is,
+    to make records whose length byte runs on into the following fields."""
+    rec = (_field(nick, NICK_CAPACITY, nick_len) + _field(tth, TTH_CAPACITY, tth_len) +
+           _field(name, NAME_CAPACITY, name_len) + trailer[:8].ljust(8, b"\0"))
+    assert len(rec) == RECORD_SIZE
+    return rec
+
+
+def document(doc_id, nic, fname, tth, ext):
+    """The feed lines of one document, from its (already prepared) UTF-8 texts."""
+    return (b'<sphinx:document id="%d">\r\n<nic>%s</nic>\r\n<fname>%s</fname>\r\n<tth>%s</tth>\r\n'
+            b'<ext>%s</ext>\r\n</sphinx:document>\r\n' % (doc_id, nic, fname, tth, ext))
+
+
+def feed(*documents):
+    """A whole feed around the given document texts."""
+    return FEED_HEADER + b"".join(documents) + FEED_FOOTER
