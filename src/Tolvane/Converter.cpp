@@ -22,11 +22,11 @@ void WriteDocument(TFeedOutput& Out, std::int64_t Id, const TDocument& Doc) {
   // The extension is cut from the name after XML escaping; escaping adds no dot, backslash or colon and
   // drops none, so this is the escaped form of the extension of the unescaped name.
   const std::string_view Ext = Extension(Doc.Fname);
-  Out.WriteLine({"<sphinx:document id=\"", std::string_view(IdText, IdEnd - IdText), "\">"});
-  Out.WriteLine({"<nic>", Doc.Nic, "</nic>"});
-  Out.WriteLine({"<fname>", Doc.Fname, "</fname>"});
-  Out.WriteLine({"<tth>", Doc.Tth, "</tth>"});
-  Out.WriteLine({"<ext>", Ext, "</ext>"});
+  Out.WriteLine("<sphinx:document id=\"", std::string_view(IdText, IdEnd - IdText), "\">");
+  Out.WriteLine("<nic>", Doc.Nic, "</nic>");
+  Out.WriteLine("<fname>", Doc.Fname, "</fname>");
+  Out.WriteLine("<tth>", Doc.Tth, "</tth>");
+  Out.WriteLine("<ext>", Ext, "</ext>");
   Out.WriteLine("</sphinx:document>");
 }
 

@@ -1,40 +1,26 @@
 // FeedOutput.cpp - standard output through a 128-byte buffer, line by line.
 #include "Tolvane/FeedOutput.h"
 
-#include "platform/Exceptions.h"
-
 #include <algorithm>
-#include <cstring>
 
 namespace tolvane {
 
-void TFeedOutput::WriteLine(std::initializer_list<std::string_view> Parts) {
-  if (FMode == TMode::Unopened) {
-    switch (FSink.Open()) {
-    case sys::TOutputKind::Console: FMode = TMode::Console; break;
-    case sys::TOutputKind::Stream: FMode = TMode::Stream; break;
-    case sys::TOutputKind::Invalid: FMode = TMode::Invalid; break;
-    }
+void TFeedOutput::Open() {
+  switch (FSink.Open()) {
+  case sys::TOutputKind::Console: FMode = TMode::Console; break;
+  case sys::TOutputKind::Stream: FMode = TMode::Stream; break;
+  case sys::TOutputKind::Invalid: FMode = TMode::Invalid; break;
   }
-  if (FMode == TMode::Invalid) {
-    FInOutRes = ioStdOutInvalid; // nothing can be written
-  } else {
-    for (const std::string_view Part : Parts)
-      Append(Part);
-    Append("\r\n");
-    if (FMode == TMode::Console && FCount > 0)
-      HandOver();
-  }
-  Check();
 }
 
 void TFeedOutput::Flush() {
   if (FCount > 0)
     HandOver();
-  Check();
+  if (FInOutRes != 0)
+    RaiseFailure();
 }
 
-void TFeedOutput::Append(std::string_view Text) {
+void TFeedOutput::AppendFilling(std::string_view Text) {
   while (!Text.empty() && FInOutRes == 0) {
     const std::size_t Chunk = std::min(Text.size(), BufferSize - FCount);
     std::memcpy(FBuffer + FCount, Text.data(), Chunk);
@@ -53,9 +39,7 @@ void TFeedOutput::HandOver() {
     FInOutRes = Result;
 }
 
-void TFeedOutput::Check() {
-  if (FInOutRes == 0)
-    return;
+void TFeedOutput::RaiseFailure() {
   const int Code = FInOutRes;
   FInOutRes = 0;
   RaiseInOutError(Code);

@@ -6,10 +6,11 @@
 // write raises EInOutError, and what was left of the text being appended is dropped.
 #pragma once
 
+#include "platform/Exceptions.h"
 #include "platform/System.h"
 
 #include <cstddef>
-#include <initializer_list>
+#include <cstring>
 #include <string_view>
 
 namespace tolvane {
@@ -36,9 +37,22 @@ public:
 
   explicit TFeedOutput(TOutputSink& Sink) : FSink(Sink) {}
 
-  // Append the parts, joined, and CR LF; then raise EInOutError if a write failed meanwhile.
-  void WriteLine(std::initializer_list<std::string_view> Parts);
-  void WriteLine(std::string_view Text) { WriteLine({Text}); }
+  // Append the parts (anything a string_view is made of), joined, and CR LF; then raise EInOutError if a
+  // write failed meanwhile.
+  template <typename... TParts> void WriteLine(const TParts&... Parts) {
+    if (FMode == TMode::Unopened)
+      Open();
+    if (FMode == TMode::Invalid) {
+      FInOutRes = ioStdOutInvalid; // nothing can be written
+    } else {
+      (Append(std::string_view(Parts)), ...);
+      Append(std::string_view("\r\n", 2));
+      if (FMode == TMode::Console && FCount > 0)
+        HandOver();
+    }
+    if (FInOutRes != 0)
+      RaiseFailure();
+  }
 
   // Hand over whatever the buffer holds, and check the result like any other write.
   void Flush();
@@ -46,9 +60,19 @@ public:
 private:
   enum class TMode { Unopened, Console, Stream, Invalid };
 
-  void Append(std::string_view Text);
+  // The common case inline: the text fits without filling the buffer.
+  void Append(std::string_view Text) {
+    if (Text.size() < BufferSize - FCount && FInOutRes == 0) {
+      std::memcpy(FBuffer + FCount, Text.data(), Text.size());
+      FCount += Text.size();
+    } else {
+      AppendFilling(Text);
+    }
+  }
+  void AppendFilling(std::string_view Text);
+  void Open();
   void HandOver();
-  void Check();
+  [[noreturn]] void RaiseFailure();
 
   TOutputSink& FSink;
   TMode FMode = TMode::Unopened;

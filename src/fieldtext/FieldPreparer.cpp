@@ -4,9 +4,33 @@
 #include "fieldtext/FieldText.h"
 #include "fieldtext/XmlText.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tolvane {
+
+namespace {
+
+// The bytes every cleaning, decoding and escaping rule leaves as they are on the ANSI code pages: printable
+// ASCII but for the double quote, ampersand, apostrophe, '<' and '>'.
+bool IsPlainByte(int Byte) {
+  return Byte >= 0x20 && Byte < 0x7F && Byte != '"' && Byte != '&' && Byte != '\'' && Byte != '<' && Byte != '>';
+}
+
+// Sixteen bytes at a time, as the compiler's vector extension (SSE2 on x86-64, NEON on ARM).
+using TBytes16 = unsigned char __attribute__((vector_size(16)));
+
+// True when all sixteen bytes of Bytes are plain.
+bool PlainBlock(const char* Bytes) {
+  TBytes16 V;
+  std::memcpy(&V, Bytes, sizeof V);
+  const auto NotPlain = (V < 0x20) | (V >= 0x7F) | (V == '"') | (V == '&') | (V == '\'') | (V == '<') | (V == '>');
+  std::uint64_t Halves[2];
+  std::memcpy(Halves, &NotPlain, sizeof Halves);
+  return (Halves[0] | Halves[1]) == 0;
+}
+
+} // namespace
 
 TFieldPreparer::TFieldPreparer(int CodePage) : FConverter(CodePage) {
   if (!FConverter.IsSingleByte())
@@ -24,6 +48,13 @@ TFieldPreparer::TFieldPreparer(int CodePage) : FConverter(CodePage) {
     std::memcpy(Entry.Bytes, Text.data(), Text.size());
     Entry.Length = static_cast<std::uint8_t>(Text.size());
   }
+  // Plain bytes can then be copied sixteen at a time, if this code page leaves them as they are (all do).
+  FPlainAsciiIsItself = true;
+  for (int Byte = 0; Byte < 256; ++Byte) {
+    const TEntry& Entry = FTable[static_cast<std::size_t>(Byte)];
+    if (IsPlainByte(Byte) && !(Entry.Length == 1 && Entry.Bytes[0] == static_cast<char>(Byte)))
+      FPlainAsciiIsItself = false;
+  }
 }
 
 void TFieldPreparer::Prepare(std::string_view Stored, std::string& Out) const {
@@ -31,18 +62,30 @@ void TFieldPreparer::Prepare(std::string_view Stored, std::string& Out) const {
     Out = XmlText(FConverter.Convert(CleanField(Stored)));
     return;
   }
-  // Each entry is copied whole (8 bytes, one move) and the write point advances by its length. A stored
-  // text has at most 255 bytes, so one turn of the outer loop does it; longer texts are taken in parts.
+  // Runs of plain bytes are copied sixteen at a time. Any other byte's entry is copied whole (8 bytes, one
+  // move) and the write point advances by its length. A stored text has at most 255 bytes, so one turn of
+  // the outer loop does it; longer texts are taken in parts.
   constexpr std::size_t Part = 255;
   char Buffer[Part * sizeof(TEntry) + sizeof(TEntry)];
   Out.clear();
   for (std::size_t Start = 0; Start < Stored.size(); Start += Part) {
     const std::string_view Bytes = Stored.substr(Start, Part);
+    const char* In = Bytes.data();
+    const char* const End = In + Bytes.size();
     char* Put = Buffer;
-    for (const char C : Bytes) {
-      const TEntry& Entry = FTable[static_cast<unsigned char>(C)];
-      std::memcpy(Put, &Entry, sizeof Entry);
-      Put += Entry.Length;
+    while (In < End) {
+      if (End - In >= 16 && FPlainAsciiIsItself && PlainBlock(In)) {
+        std::memcpy(Put, In, 16);
+        Put += 16;
+        In += 16;
+        continue;
+      }
+      const std::size_t Run = std::min<std::size_t>(16, static_cast<std::size_t>(End - In));
+      for (const char* const RunEnd = In + Run; In < RunEnd; ++In) {
+        const TEntry& Entry = FTable[static_cast<unsigned char>(*In)];
+        std::memcpy(Put, &Entry, sizeof Entry);
+        Put += Entry.Length;
+      }
     }
     Out.append(Buffer, static_cast<std::size_t>(Put - Buffer));
   }

@@ -36,6 +36,7 @@ private:
 
   TAnsiToUtf8 FConverter;
   bool FByTable = false;
+  bool FPlainAsciiIsItself = false; // see PlainWord in the .cpp
   std::array<TEntry, 256> FTable{};
 };
 

@@ -39,10 +39,14 @@ std::string CleanField(std::string_view S) {
 std::string_view Extension(std::string_view Name) {
   // In UTF-8 every byte of a non-ASCII character is 0x80 or above, so a byte that is a dot, a backslash or
   // a colon always is that character. Removing the dots from ".ext" leaves what follows the last dot.
-  const auto Last = Name.find_last_of(".\\:");
-  if (Last == std::string_view::npos || Name[Last] != '.')
-    return {};
-  return Name.substr(Last + 1);
+  for (std::size_t I = Name.size(); I-- > 0;) {
+    const char C = Name[I];
+    if (C == '.')
+      return Name.substr(I + 1);
+    if (C == '\\' || C == ':')
+      break;
+  }
+  return {};
 }
 
 } // namespace tolvane

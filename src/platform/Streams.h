@@ -71,10 +71,13 @@ public:
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
 
+  // Served from memory: the read-ahead buffer, the stream's own position and the size taken at open.
   using TStream::Seek;
-  std::int32_t Read(void* Buffer, std::int32_t Count) override;
+  std::int32_t Read(void* Buffer, std::int32_t Count) final;
+  std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) final;
+  std::int64_t GetSize() final { return FSize; }
+
   std::int32_t Write(const void* Buffer, std::int32_t Count) override;
-  std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override;
   void SetSize(std::int64_t NewSize) override;
 
 private:

@@ -77,9 +77,12 @@ TEST(FieldPreparerTest, EqualsCleanThenConvertThenEscape) {
     const TFieldPreparer Preparer(CodePage);
     std::string Out = "left over from an earlier call";
     for (int Round = 0; Round < 3000; ++Round) {
+      // Any bytes; or long runs of plain ASCII with the odd byte that is not, at every place in a word.
+      const std::string Odd = "\"&'<>\x7F\x1F\x00\x80\xC0\xFF\n"s;
       std::string Stored(Round == 0 ? 255 : Random() % 256, ' ');
       for (char& C : Stored)
-        C = static_cast<char>(Random());
+        C = Round % 2 ? static_cast<char>(Random())
+                      : Random() % 16 ? static_cast<char>(0x20 + Random() % 0x5F) : Odd[Random() % Odd.size()];
       Preparer.Prepare(Stored, Out);
       ASSERT_EQ(Out, XmlText(Converter.Convert(CleanField(Stored)))) << "code page " << CodePage;
     }

@@ -46,7 +46,7 @@ TEST(FeedOutputTest, ConsoleGetsEachLineAsItEnds) {
   TRecordingSink Sink(sys::TOutputKind::Console);
   TFeedOutput Out(Sink);
   Out.WriteLine(Line(10));
-  Out.WriteLine({"ab", "", "cd"});
+  Out.WriteLine("ab", "", "cd");
   Out.WriteLine(Line(300)); // longer than the buffer: whole buffers, then the end of the line
   Out.Flush();
   EXPECT_EQ(Sink.Sizes, (Sizes{10, 6, 128, 128, 44}));

@@ -20,7 +20,7 @@ protected:
   std::string Database(int Count, std::size_t Extra = 0) {
     std::string Bytes;
     for (int I = 1; I <= Count; ++I)
-      Bytes += Record("r" + std::to_string(I), "TTH", "name");
+      Bytes += Record(std::string("r").append(std::to_string(I)), "TTH", "name");
     Bytes += std::string(Extra, 'p');
     return Dir.Write("db.dat", Bytes);
   }

@@ -1,0 +1,59 @@
+#!/usr/bin/env python3
+"""Writes a large, realistic share database for the benchmarks, the same bytes on every run.
+
+Usage: make_bench_db.py OUTPUT [RECORDS]   (RECORDS: 1000000 by default)
+
+Nicknames of 4-16 characters, file names of realistic lengths with folders (about one in five in Cyrillic,
+Windows-1251), base32 hash texts, and an ampersand in about one name in fifty.
+"""
+import os
+import random
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import sharedb  # noqa: E402
+
+LATIN = ["Music", "Video", "Movies", "Books", "Software", "Games", "Photos", "Downloads", "Share", "Series",
+         "Live", "Best of", "Collection", "Remastered", "Season 1", "Disc 2", "Soundtrack", "Classic", "Jazz",
+         "Documentary", "Concert", "Album", "Drivers", "Tools", "Archive"]
+CYRILLIC = ["Музыка", "Фильмы", "Книги", "Программы", "Игры", "Фото", "Сериалы", "Концерт", "Сборник",
+            "Лучшее", "Документальное", "Мультфильмы", "Классика", "Альбом", "Архив", "Разное"]
+EXTENSIONS = ["mp3", "avi", "mkv", "flac", "jpg", "pdf", "rar", "zip", "exe", "iso", "txt", "doc", "mp4",
+              "fb2", "djvu"]
+BASE32 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567"
+
+
+def name(rng):
+    words = CYRILLIC if rng.random() < 0.2 else LATIN
+    folders = [rng.choice(words) for _ in range(rng.randint(1, 4))]
+    title = " ".join(rng.choice(words) for _ in range(rng.randint(1, 5)))
+    if rng.random() < 0.02:
+        title += " & " + rng.choice(words)
+    text = "\\".join(folders) + "\\%02d - %s.%s" % (rng.randint(1, 99), title, rng.choice(EXTENSIONS))
+    return text.encode("cp1251")[:255]
+
+
+def records(count, seed=2026):
+    rng = random.Random(seed)
+    nicks = [("".join(rng.choice("abcdefghijklmnopqrstuvwxyz_0123456789") for _ in range(rng.randint(4, 16))))
+             .encode() for _ in range(5000)]
+    for _ in range(count):
+        tth = "".join(rng.choice(BASE32) for _ in range(39)).encode()
+        yield sharedb.record(rng.choice(nicks), tth, name(rng))
+
+
+def main():
+    output = sys.argv[1]
+    count = int(sys.argv[2]) if len(sys.argv) > 2 else 1_000_000
+    with open(output, "wb") as f:
+        batch = []
+        for rec in records(count):
+            batch.append(rec)
+            if len(batch) == 10000:
+                f.write(b"".join(batch))
+                batch.clear()
+        f.write(b"".join(batch))
+
+
+if __name__ == "__main__":
+    main()
