@@ -1,0 +1,372 @@
+"""The feed as the search server takes it: indexer builds indexes from the converter's output, searchd serves
+them, and SphinxQL queries through the mysql client find the documents they should.
+
+The configuration is examples/sphinx.conf with its paths pointed into a temporary folder, plus one index per
+Windows code page that inherits the shipped index settings (charset_table above all). Every index must hold
+exactly the whole records of its database, with no complaint from indexer about the XML.
+
+Run by CTest (TOLVANE_COMMAND names the built converter). Where indexer, searchd or mysql are missing, the
+test fails if they could be installed (root: tools/run-tests installs them) and is skipped otherwise.
+"""
+import ctypes
+import os
+import random
+import re
+import shlex
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+
+import sharedb  # noqa: E402
+from tolvane_run import command  # noqa: E402
+
+SHIPPED_CONF = os.path.join(ROOT, "examples", "sphinx.conf")
+SAMPLE_DB = os.path.join(ROOT, "examples", "shares.dat")
+TOOLS = ("indexer", "searchd", "mysql")
+SKIP_STATUS = 77  # CTest's SKIP_RETURN_CODE for this test
+
+RECORDS = 5000
+SEED = 20091224
+# Every Windows ANSI code page the converter knows, by a locale whose charset part names it.
+CODE_PAGES = (874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258)
+# The one warning indexer gives for every feed: the schema has text fields only.
+NO_ATTRIBUTES = "WARNING: Attribute count is 0: switching to none docinfo"
+
+# Byte strings that trouble XML, the converter's cleaning or its extension rule.
+FRAGMENTS = [
+    b"&", b"&amp;", b"&#0;", b"&lt;", b"&#x1F;", b'"', b"'", b"<", b">", b"</nic>", b"</fname>",
+    b'<sphinx:document id="1">', b"</sphinx:docset>", b"]]>", b"<![CDATA[", b"<!--", b"-->", b"<?xml ?>",
+    b"\r\n", b"\r", b"\n", b"\t", b"\x00", b"\x01", b"\x08", b"\x0b", b"\x0c", b"\x1b", b"\x1f", b"\x7f",
+    b"\x81", b"\x8d", b"\x8f", b"\x90", b"\x98", b"\x9d", b"\xa0", b"\xad", b"\xff", b".", b"..", b"...",
+    b"\\", b":", b"C:\\", b"dir.old\\", b"\\\\server\\share", b" ", b"word", b"WORD", b"mp3",
+]
+
+# Records that each show one hazard (nickname, hash text, file name, length bytes).
+EDGE_RECORDS = [
+    (b"Tom & Jerry", b"&amp;&lt;&#0;", b"Tom & Jerry & Co.avi", {}),
+    (b'"quoted"', b"'single'", b"\"it's\" 'here'.txt", {}),
+    (b"<nic>", b"</tth>", b'<sphinx:document id="9"><nic>x</nic></sphinx:document>.xml', {}),
+    (b"]]>", b"<![CDATA[x]]>", b"<!-- c --><?pi x?>]]>.cdata", {}),
+    (b"line\r\nbreak", b"\r\n" * 19, b"first\r\nsecond\rthird\nfourth.txt", {}),
+    (bytes(range(30)), bytes(range(30, 32)) + b"\x7f", bytes(range(32)) + b".ctl", {}),
+    (b"\x00" * 30, b"\x00" * 39, b"\x00" * 255, {}),
+    (b"", b"", b"", {}),
+    (b"\xff" * 30, b"\x98" * 39, b"\x81\x8d\x8f\x90\x9d" * 51, {}),
+    (b"A" * 30, b"B" * 39, b"C" * 255, {}),
+    (b"overlong nick", b"hash", b"name.run", {"nick_len": 255}),
+    (b"n", b"overlong hash", b"name.run", {"tth_len": 255}),
+    (b"thirty-one", b"", b"a.b", {"nick_len": 31, "tth_len": 40}),
+    (b"zero length", b"zero length", b"zero length.txt", {"nick_len": 0, "tth_len": 0, "name_len": 0}),
+    (b"", b"", b"." * 255, {}),
+    (b"", b"", b"a." * 127 + b"z", {}),
+    (b"", b"", b"\\" * 255, {}),
+    (b"", b"", b":" * 255, {}),
+    (b"", b"", b"C:\\dir.x\\sub.y\\file", {}),
+    (b"", b"", b"C:\\dir.x\\sub.y\\file.z", {}),
+    (b"", b"", b"archive.tar.gz:stream", {}),
+    (b"", b"", b"..\\..\\..\\.", {}),
+    (b"", b"", b"\\\\server\\share\\a.b.c.d.e.f.g.h", {}),
+]
+
+# Records the queries look for, put at random ids among the random ones, the last at the last id. Texts are
+# str for the code page named in the last column (None: ASCII, the same in every code page).
+MARKERS = [
+    # key, nickname, file name, code page
+    ("nick", "Zx_Marker_Nick", "a.txt", None),
+    ("nick", "ZX_MARKER_NICK", "b.txt", None),
+    ("film", "Vasya", "Кино\\Фильм 01.avi", 1251),
+    ("film", "Vasya", "ФИЛЬМ.mkv", 1251),
+    ("film", "Masha", "Мой фильм (2009).mp4", 1251),
+    ("films", "Masha", "Фильмы\\readme", 1251),
+    ("hedgehog", "Олесь", "Їжак.jpg", 1251),
+    ("hedgehog", "Олесь", "Малюнки\\ЇЖАК і їжак.png", 1251),
+    ("czech", "Jiří", "Čeština.txt", 1250),
+    ("czech", "JIŘÍ", "ČEŠTINA\\Úvod.doc", 1250),
+    # what those words would become if the letters outside English and Russian separated words
+    ("zhak", "Vasya", "Жак.avi", 1251),
+    ("ji", "Ji", "e tina.txt", None),
+    ("summer", "José", "Été 2009.mp3", 1252),
+    ("summer", "José", "ÉTÉ.ogg", 1252),
+    ("summer", "José", "l'été.txt", 1252),
+    ("ext", "ext", "report.qzxkw", None),
+    ("ext", "ext", "A.B.C.QZXKW", None),
+    ("ext", "ext", "Tom & Jerry.QzXkW", None),
+    ("name", "ext", "dir.qzxkw\\file", None),  # a backslash after the dot: no extension
+    ("name", "ext", "x.qzxkw.zip", None),  # the extension is zip
+    ("nick", "zx_marker_nick", "", None),  # the last whole record, before the partial one
+]
+
+
+def random_text(rng, capacity):
+    """Up to a little over the capacity of random bytes and troublesome fragments."""
+    parts, size, limit = [], 0, rng.randint(0, capacity + 8)
+    while size < limit:
+        part = bytes([rng.randrange(256)]) if rng.random() < 0.5 else rng.choice(FRAGMENTS)
+        parts.append(part)
+        size += len(part)
+    return b"".join(parts)[:limit]
+
+
+def random_length(rng, text):
+    """Mostly the text's length (over the capacity when the text is); sometimes any length byte at all."""
+    roll = rng.random()
+    if roll < 0.1:
+        return rng.randrange(256)
+    if roll < 0.15:
+        return 0
+    return min(len(text), 255)
+
+
+def build_database(rng):
+    """The test database and, per marker key, the ids of the records that carry it."""
+    records = []
+    # Every byte value in every field.
+    for b in range(256):
+        one = bytes([b])
+        records.append(sharedb.record(one * 3 + b"n", one * 39, b"x" + one + b".y" + one))
+    for nick, tth, name, lengths in EDGE_RECORDS:
+        records.append(sharedb.record(nick, tth, name, **lengths))
+    first_random = len(records)
+    while len(records) < RECORDS:
+        nick, tth, name = (random_text(rng, c) for c in (sharedb.NICK_CAPACITY, sharedb.TTH_CAPACITY,
+                                                         sharedb.NAME_CAPACITY))
+        records.append(sharedb.record(nick, tth, name, nick_len=random_length(rng, nick),
+                                      tth_len=random_length(rng, tth), name_len=random_length(rng, name)))
+    ids = {}
+    positions = rng.sample(range(first_random, RECORDS - 1), len(MARKERS) - 1) + [RECORDS - 1]
+    for position, (key, nick, name, cp) in zip(positions, MARKERS):
+        encoding = f"cp{cp}" if cp else "ascii"
+        records[position] = sharedb.record(nick.encode(encoding), b"Q" * 39, name.encode(encoding))
+        ids.setdefault(key, []).append(position + 1)
+    partial = sharedb.record(b"partial", b"", b"never.seen")[:rng.randint(1, sharedb.RECORD_SIZE - 1)]
+    return b"".join(records) + partial, {key: sorted(v) for key, v in ids.items()}
+
+
+def end_with_parent():
+    """In the child before exec: a SIGTERM when this test process dies, however it dies (a CTest timeout
+    kills it), so no searchd outlives the test."""
+    try:
+        ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG (Linux)
+    except (AttributeError, OSError):
+        pass
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def set_values(conf, values):
+    """The configuration text with the value of each named key replaced; every key must occur once."""
+    for key, value in values.items():
+        pattern = re.compile(rf"^(\s*{key}\s*=).*$", re.MULTILINE)
+        conf, count = pattern.subn(lambda m: m.group(1) + " " + value, conf)
+        if count != 1:
+            raise AssertionError(f"{SHIPPED_CONF}: expected one '{key}' line, found {count}")
+    return conf
+
+
+class SearchServerTest(unittest.TestCase):
+    """Indexes a generated database in every code page and the sample database, then queries searchd."""
+
+    @classmethod
+    def setUpClass(cls):
+        missing = [t for t in TOOLS if not shutil.which(t)]
+        if missing:
+            reason = (f"{', '.join(missing)} not installed (Debian packages sphinxsearch and "
+                      f"default-mysql-client; tools/run-tests installs them)")
+            if os.geteuid() != 0:
+                raise unittest.SkipTest(reason + "; not root, so they cannot be installed here")
+            raise AssertionError(reason)
+
+        cls.dir = tempfile.mkdtemp(prefix="tolvane-sphinx-")
+        cls.addClassCleanup(shutil.rmtree, cls.dir, True)
+        data, cls.marker_ids = build_database(random.Random(SEED))
+        cls.db = os.path.join(cls.dir, "shares.dat")
+        with open(cls.db, "wb") as f:
+            f.write(data)
+        cls.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+        cls.conf = os.path.join(cls.dir, "sphinx.conf")
+        cls.conf_text, cls.indexes = cls.configuration()
+        with open(cls.conf, "w", encoding="utf-8") as f:
+            f.write(cls.conf_text)
+        cls.indexer_runs = {name: cls.run_indexer(name) for name in cls.indexes}
+        # A searchd that does not come up fails the queries, not the indexer checks.
+        cls.searchd_error = None
+        try:
+            cls.start_searchd()
+        except AssertionError as e:
+            cls.searchd_error = str(e)
+
+    @classmethod
+    def configuration(cls):
+        """The shipped configuration with its files in the temporary folder, and the sample database for
+        index "shares"; plus one index per code page on the test database that inherits the shipped index
+        settings. Returns the text and the expected document count of each index."""
+        with open(SHIPPED_CONF, encoding="utf-8") as f:
+            shipped = f.read()
+        shipped_command = re.search(r"^\s*xmlpipe_command\s*=\s*(.*)$", shipped, re.MULTILINE).group(1)
+        if "build/Tolvane" not in shipped_command or "examples/shares.dat" not in shipped_command:
+            raise AssertionError(f"{SHIPPED_CONF}: unexpected xmlpipe_command {shipped_command!r}")
+        converter = shlex.join(command())
+        conf = set_values(shipped, {
+            "xmlpipe_command": shipped_command.replace("build/Tolvane", converter)
+                                              .replace("examples/shares.dat", shlex.quote(SAMPLE_DB)),
+            **{key: os.path.join(cls.dir, name) for key, name in
+               (("path", "shares"), ("log", "searchd.log"), ("query_log", "query.log"),
+                ("pid_file", "searchd.pid"), ("binlog_path", ""))}})
+        indexes = {"shares": 30}
+        for cp in CODE_PAGES:
+            name = f"cp{cp}"
+            conf += (f"\nsource {name} : shares\n{{\n\txmlpipe_command = LC_ALL=en_US.CP{cp} {converter} "
+                     f"{shlex.quote(cls.db)}\n}}\n"
+                     f"index {name} : shares\n{{\n\tsource = {name}\n\tpath = {os.path.join(cls.dir, name)}\n}}\n")
+            indexes[name] = RECORDS
+        return conf, indexes
+
+    @classmethod
+    def run_indexer(cls, index):
+        proc = subprocess.run(["indexer", "--config", cls.conf, index], stdin=subprocess.DEVNULL,
+                              capture_output=True, env=cls.env, cwd=cls.dir, timeout=300)
+        return proc.returncode, proc.stdout.decode(errors="replace"), proc.stderr.decode(errors="replace")
+
+    @classmethod
+    def start_searchd(cls):
+        """searchd in the foreground (--nodetach), so this process owns it and stops it by its pid at the
+        end. The port is free when chosen; should another process take it first, a new one is tried."""
+        for _ in range(3):
+            cls.port = free_port()
+            with open(cls.conf, "w", encoding="utf-8") as f:
+                f.write(set_values(cls.conf_text, {"listen": f"127.0.0.1:{cls.port}:mysql41"}))
+            out_path = os.path.join(cls.dir, "searchd.out")
+            with open(out_path, "wb") as out:
+                proc = subprocess.Popen(["searchd", "--config", cls.conf, "--nodetach"], stdin=subprocess.DEVNULL,
+                                        stdout=out, stderr=subprocess.STDOUT, env=cls.env, cwd=cls.dir,
+                                        preexec_fn=end_with_parent)
+            cls.addClassCleanup(cls.stop_searchd, proc)
+            deadline = time.monotonic() + 30
+            while proc.poll() is None and cls.sql("SHOW TABLES", check=False)[0] != 0:
+                if time.monotonic() > deadline:
+                    raise AssertionError(f"searchd did not answer within 30 s:\n{cls.read(out_path)}")
+                time.sleep(0.1)
+            if proc.poll() is None:
+                break
+        else:
+            raise AssertionError(f"searchd ended with status {proc.returncode}:\n{cls.read(out_path)}")
+        # Only one process serves: the one stopped at the end.
+        pid = int(cls.read(os.path.join(cls.dir, "searchd.pid")).split()[0])
+        if pid != proc.pid:
+            raise AssertionError(f"searchd pid file names {pid}, the started process is {proc.pid}")
+
+    @staticmethod
+    def stop_searchd(proc):
+        if proc.poll() is None:
+            proc.terminate()
+            try:
+                proc.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+
+    @staticmethod
+    def read(path):
+        with open(path, "rb") as f:
+            return f.read().decode(errors="replace")
+
+    @classmethod
+    def sql(cls, statement, check=True):
+        """(status, rows as lists of columns, stderr) of one SphinxQL statement through the mysql client."""
+        proc = subprocess.run(["mysql", "--no-defaults", "-h", "127.0.0.1", "-P", str(cls.port), "-N", "-B",
+                               "--default-character-set=utf8", "--connect-timeout=2", "-e", statement],
+                              stdin=subprocess.DEVNULL, capture_output=True, env=cls.env, timeout=30)
+        err = proc.stderr.decode(errors="replace")
+        if check and proc.returncode != 0:
+            raise AssertionError(f"{statement}: mysql status {proc.returncode}: {err}")
+        rows = [line.split("\t") for line in proc.stdout.decode().splitlines()]
+        return proc.returncode, rows, err
+
+    def found(self, index, query):
+        _, rows, _ = self.sql(f"SELECT id FROM {index} WHERE MATCH('{query}') LIMIT 1000 OPTION max_matches=1000")
+        return sorted(int(row[0]) for row in rows)
+
+    def test_every_feed_is_indexed_whole(self):
+        for index, documents in self.indexes.items():
+            with self.subTest(index):
+                status, out, err = self.indexer_runs[index]
+                self.assertEqual(status, 0, out + err)
+                self.assertEqual(err, "")
+                self.assertIn(f"\ncollected {documents} docs, ", out)
+                self.assertIn(f"\ntotal {documents} docs, ", out)
+                complaints = [line for line in out.splitlines()
+                              if re.match(r"(ERROR|WARNING|FATAL)", line) and line != NO_ATTRIBUTES]
+                self.assertEqual(complaints, [])
+
+    def test_searchd_serves_every_document(self):
+        if self.searchd_error:
+            self.fail(self.searchd_error)
+        for index, documents in self.indexes.items():
+            with self.subTest(index):
+                _, rows, _ = self.sql(f"SHOW INDEX {index} STATUS")
+                self.assertIn(["indexed_documents", str(documents)], rows)
+
+    def test_queries_find_exactly_their_documents(self):
+        if self.searchd_error:
+            self.fail(self.searchd_error)
+        m = self.marker_ids
+        ascii_cases = [("@nic zx_marker_nick", m["nick"]), ("@nic ZX_Marker_NICK", m["nick"]),
+                       ("@ext qzxkw", m["ext"]), ("@fname qzxkw", sorted(m["ext"] + m["name"]))]
+        cases = [
+            # index, query, ids
+            *[(f"cp{cp}", query, ids) for cp in CODE_PAGES for query, ids in ascii_cases],
+            # record 1 + b of the byte sweep has the nickname b b b "n": capital and small letter fold together
+            ("cp1251", "@nic АААN", [1 + 0xC0, 1 + 0xE0]),
+            ("cp1251", "@fname фильм", m["film"]),
+            ("cp1251", "@fname ФИЛЬМ", m["film"]),
+            ("cp1251", "@fname Фильмы", m["films"]),
+            ("cp1251", "@fname їжак", m["hedgehog"]),
+            ("cp1251", "@fname ЇЖАК", m["hedgehog"]),
+            ("cp1251", "@nic олесь", m["hedgehog"]),
+            ("cp1251", "@fname жак", m["zhak"]),
+            ("cp1250", "@nic jiří", m["czech"]),
+            ("cp1250", "@nic JIŘÍ", m["czech"]),
+            ("cp1250", "@fname čeština", m["czech"]),
+            ("cp1250", "@fname ČEŠTINA", m["czech"]),
+            ("cp1250", "@nic ji", m["ji"]),
+            ("cp1252", "@nic ééén", [1 + 0xC9, 1 + 0xE9]),
+            ("cp1252", "@fname été", m["summer"]),
+            ("cp1252", "@fname ÉTÉ", m["summer"]),
+            ("cp1252", "@nic JOSÉ", m["summer"]),
+            # the sample database, as the shipped configuration indexes it
+            ("shares", "@nic олег", [11, 12, 13, 14]),
+            ("shares", "@nic ОЛЕГ", [11, 12, 13, 14]),
+            ("shares", "@fname бригада", [17, 18]),
+            ("shares", "@fname tom jerry", [4]),
+            ("shares", "@ext avi", [1, 4, 17, 18, 23, 24]),
+            ("shares", "@ext GZ", [9]),
+        ]
+        for index, query, expected in cases:
+            with self.subTest(index=index, query=query):
+                self.assertEqual(self.found(index, query), expected)
+
+
+def main():
+    result = unittest.main(module=__name__, exit=False, verbosity=2).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    # Skipped as a whole (the tools are missing): tell CTest so.
+    sys.exit(SKIP_STATUS if result.skipped and result.testsRun <= len(result.skipped) else 0)
+
+
+if __name__ == "__main__":
+    main()
