@@ -87,6 +87,23 @@ TEST_F(RecordStreamTest, FileShrunkAfterOpenGivesAShortRead) {
   EXPECT_EQ(Stream.ReadRecord(&R), 10);
 }
 
+// Counts, positions and record numbers are 64-bit: a sparse file of more than 2^31 records.
+TEST_F(RecordStreamTest, MoreThan2To31Records) {
+  const std::int64_t Records = (std::int64_t{1} << 31) + 2;
+  const std::string Path = Dir.Write("huge.dat", Record("first", "", ""));
+  std::filesystem::resize_file(Path, static_cast<std::uintmax_t>(Records * 335 + 7));
+  TRecordStream Stream(Path);
+  EXPECT_EQ(Stream.RecordCount(), Records);
+  Stream.Seek((Records - 2) * 335, TSeekOrigin::Beginning);
+  EXPECT_EQ(Stream.RecNo(), Records - 1);
+  EXPECT_TRUE(Stream.Next());
+  ShareRecord R;
+  EXPECT_EQ(Stream.ReadRecord(&R), 335);
+  EXPECT_EQ(Stream.RecNo(), Records);
+  EXPECT_FALSE(Stream.Next());
+  EXPECT_EQ(Stream.RecNo(), Records);
+}
+
 // A derived stream changes the record size by overriding RecordSize alone.
 TEST_F(RecordStreamTest, RecordSizeIsVirtual) {
   struct TTenByteStream : TRecordStream {
