@@ -2,6 +2,7 @@
 #include "Tolvane/FeedOutput.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tolvane {
 

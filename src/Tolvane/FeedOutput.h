@@ -9,8 +9,8 @@
 #include "platform/Exceptions.h"
 #include "platform/System.h"
 
+#include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <string_view>
 
 namespace tolvane {
@@ -63,7 +63,8 @@ private:
   // The common case inline: the text fits without filling the buffer.
   void Append(std::string_view Text) {
     if (Text.size() < BufferSize - FCount && FInOutRes == 0) {
-      std::memcpy(FBuffer + FCount, Text.data(), Text.size());
+      // copy_n, unlike memcpy, is defined for an empty view whose data() is null.
+      std::copy_n(Text.data(), Text.size(), FBuffer + FCount);
       FCount += Text.size();
     } else {
       AppendFilling(Text);

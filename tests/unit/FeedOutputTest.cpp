@@ -53,6 +53,14 @@ TEST(FeedOutputTest, ConsoleGetsEachLineAsItEnds) {
   EXPECT_EQ(Sink.Bytes.substr(10, 6), "abcd\r\n");
 }
 
+TEST(FeedOutputTest, EmptyPartsAddNothing) {
+  TRecordingSink Sink;
+  TFeedOutput Out(Sink);
+  Out.WriteLine("a", std::string_view(), "", std::string(), "b");
+  Out.Flush();
+  EXPECT_EQ(Sink.Bytes, "ab\r\n");
+}
+
 TEST(FeedOutputTest, OutputIsOpenedOnceAtTheFirstLine) {
   TRecordingSink Sink;
   TFeedOutput Out(Sink);
