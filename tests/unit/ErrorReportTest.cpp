@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 namespace tolvane {
 namespace {
 
@@ -45,9 +43,12 @@ TEST(ErrorReportTest, ReportsTheFirstErrorAfterHandingOverTheBuffer) {
   Out.WriteLine("documents so far");
   const std::string Text = FailureReport(EInOutError(100, nullptr), Out);
   EXPECT_EQ(Sink.Bytes, "documents so far\r\n");
-  EXPECT_TRUE(std::regex_match(Text, std::regex("Exception EInOutError in module [^ ]+ at [0-9A-F]{8}\\.\r\n"
-                                                "Read beyond end of file\\.\r\n")))
-      << Text;
+  const std::string Head = "Exception EInOutError in module ";
+  const std::string Tail = ".\r\nRead beyond end of file.\r\n";
+  ASSERT_TRUE(Text.starts_with(Head) && Text.ends_with(Tail)) << Text;
+  const std::string Address = Text.substr(Text.size() - Tail.size() - 8, 8);
+  EXPECT_EQ(Address.find_first_not_of("0123456789ABCDEF"), std::string::npos) << Text;
+  EXPECT_EQ(Text.substr(Text.size() - Tail.size() - 12, 4), " at ") << Text;
 }
 
 TEST(ErrorReportTest, FailedHandOverReplacesTheFirstError) {

@@ -1,0 +1,55 @@
+// RecordFuzzer.cpp - any 335 bytes as a share record: the prepared texts of its document are always fit for
+// the feed, in the code pages 1251, 1252 and 932.
+#include "BigDB/ShareRecord.h"
+#include "FeedTextChecks.h"
+#include "fieldtext/AnsiToUtf8.h"
+#include "fieldtext/FieldPreparer.h"
+#include "fieldtext/FieldText.h"
+#include "fieldtext/XmlText.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using namespace tolvane;
+
+struct TCodePage {
+  explicit TCodePage(int Number) : Converter(Number), Preparer(Number) {}
+  TAnsiToUtf8 Converter;
+  TFieldPreparer Preparer;
+};
+
+void CheckField(const TCodePage& CodePage, std::string_view Stored, std::string& Prepared) {
+  CodePage.Preparer.Prepare(Stored, Prepared);
+  fuzz::CheckFeedText(Prepared);
+  // The same as the three rules one after the other, whatever way the preparer takes.
+  if (Prepared != XmlText(CodePage.Converter.Convert(CleanField(Stored))))
+    fuzz::Fail("preparation differs from cleaning, decoding and escaping in turn", Prepared);
+  // At most five bytes per stored byte: three for a character of the BMP, five for "&amp;".
+  if (Prepared.size() > 5 * Stored.size())
+    fuzz::Fail("longer than five bytes per stored byte", Prepared);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+  static const TCodePage CodePages[] = {TCodePage(1251), TCodePage(1252), TCodePage(932)};
+  ShareRecord Record;
+  std::memset(&Record, 0, sizeof Record);
+  std::memcpy(&Record, Data, std::min(Size, sizeof Record));
+  std::string Nic, Tth, Fname;
+  for (const TCodePage& CodePage : CodePages) {
+    CheckField(CodePage, Record.Value(Record.Nick), Nic);
+    CheckField(CodePage, Record.Value(Record.TTH), Tth);
+    CheckField(CodePage, Record.Value(Record.FileName), Fname);
+    const std::string_view Ext = Extension(Fname);
+    if (Ext.find_first_of(".\\:") != std::string_view::npos)
+      fuzz::Fail("a dot, backslash or colon in ext", Ext);
+    // Cutting ext from the escaped name gives the escaped ext of the unescaped name.
+    const std::string Plain = CodePage.Converter.Convert(CleanField(Record.Value(Record.FileName)));
+    if (Ext != XmlText(Extension(Plain)))
+      fuzz::Fail("ext of the escaped name differs from the escaped ext", Ext);
+  }
+  return 0;
+}
