@@ -91,11 +91,12 @@ public:
 
   // Decode all bytes (zero bytes included) into Out, replacing its content. A byte that starts no valid
   // character decodes, on a single-byte code page, to the code point of its own value and otherwise to
-  // U+FFFD; decoding goes on after it. A code page the system cannot decode at all gives an empty result.
+  // U+FFFD; decoding goes on after it. On Windows the system's table decides instead (see
+  // windows/System.cpp). A code page the system cannot decode at all gives an empty result.
   void Decode(std::string_view Text, std::u16string& Out) const;
 
 private:
-  int FCodePage;
+  [[maybe_unused]] int FCodePage; // Windows decodes by the number; iconv needs it only to open
   bool FSingleByte;
   void* FState; // the system's converter, or null when the code page is not available
 };

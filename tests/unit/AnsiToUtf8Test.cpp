@@ -33,8 +33,6 @@ TEST(AnsiToUtf8Test, DecodesByCodePage) {
       {874, "\xA1", "\xE0\xB8\x81"},                      // ก
       {932, "\x82\xA0", "\xE3\x81\x82"},                  // あ
       {932, "\xB1", "\xEF\xBD\xB1"},                      // half-width ｱ
-      {932, "a\x82", "a\xEF\xBF\xBD"},                    // a lead byte cut off at the end
-      {932, "\x81\x20x", "\xEF\xBF\xBD x"},               // a lead byte before a byte that cannot follow it
       {932, "\x82\xA0\0\x82\xA2"s, "\xE3\x81\x82\0\xE3\x81\x84"s},
       {936, "\xC4\xE3", "\xE4\xBD\xA0"},                  // 你
       {949, "\xB0\xA1", "\xEA\xB0\x80"},                  // 가
@@ -42,6 +40,8 @@ TEST(AnsiToUtf8Test, DecodesByCodePage) {
   };
   for (const auto& C : Cases)
     EXPECT_EQ(TAnsiToUtf8(C.CodePage).Convert(C.Stored), C.Utf8) << "code page " << C.CodePage;
+  // What a double-byte code page makes of bytes that start no valid character is the system decoder's
+  // choice: see PosixSystemTest.cpp and WindowsSystemTest.cpp.
 }
 
 TEST(AnsiToUtf8Test, SingleAndDoubleByteCodePages) {

@@ -1,4 +1,9 @@
-// PosixSystemTest.cpp - the POSIX write loop and error codes, with system calls replaced through the hooks.
+// PosixSystemTest.cpp - the POSIX write loop and error codes, with system calls replaced through the hooks;
+// and what the POSIX side does in its own way: error texts, files changed while held, the decoder's choices.
+#include "BigDB/RecordStream.h"
+#include "TempFile.h"
+#include "fieldtext/AnsiToUtf8.h"
+#include "platform/Exceptions.h"
 #include "platform/System.h"
 #include "platform/posix/SystemHooks.h"
 
@@ -6,6 +11,7 @@
 
 #include <cerrno>
 #include <deque>
+#include <filesystem>
 #include <string>
 
 namespace tolvane::sys {
@@ -69,6 +75,41 @@ TEST(ErrnoToIOResultTest, Cases) {
   };
   for (const auto& [Errno, Code] : Cases)
     EXPECT_EQ(hooks::ErrnoToIOResult(Errno), Code) << Errno;
+}
+
+TEST(PosixFileTest, OpenFailureCarriesTheSystemText) {
+  test::TTempDir Dir;
+  const std::string Path = (Dir.Path() / "missing.dat").string();
+  try {
+    TFileStream Stream(Path);
+    ADD_FAILURE() << "opened a missing file";
+  } catch (const EFOpenError& E) {
+    EXPECT_EQ(E.Message(), "Cannot open file \"" + Path + "\". No such file or directory");
+  }
+}
+
+// Holding the file is an advisory lock: a writer that takes none can still cut the file, and the cut
+// shows as a short read.
+TEST(PosixFileTest, FileShrunkAfterOpenGivesAShortRead) {
+  test::TTempDir Dir;
+  const std::string Path = Dir.Write("db.dat", test::Record("r1", "", "") + test::Record("r2", "", ""));
+  TRecordStream Stream(Path);
+  std::filesystem::resize_file(Path, 335 + 10);
+  Stream.First();
+  ASSERT_TRUE(Stream.Next()); // the size was taken at open
+  ShareRecord R;
+  EXPECT_EQ(Stream.ReadRecord(&R), 10);
+}
+
+// The C library's converter leaves a byte that starts no valid character to the decoder, which makes it
+// U+FFFD and goes on with the next byte.
+TEST(PosixCodePageTest, InvalidDoubleByteSequences) {
+  const std::pair<std::string, std::string> Cases[] = {
+      {"a\x82", "a\xEF\xBF\xBD"},          // a lead byte cut off at the end
+      {"\x81\x20x", "\xEF\xBF\xBD x"},     // a lead byte before a byte that cannot follow it
+  };
+  for (const auto& [Stored, Utf8] : Cases)
+    EXPECT_EQ(TAnsiToUtf8(932).Convert(Stored), Utf8);
 }
 
 } // namespace

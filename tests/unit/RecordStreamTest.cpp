@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <cstring>
 #include <random>
 
@@ -77,21 +78,16 @@ TEST_F(RecordStreamTest, ShortReadAtTheEnd) {
   EXPECT_EQ(Stream.LastError(), 0); // the end of the file is no failure
 }
 
-TEST_F(RecordStreamTest, FileShrunkAfterOpenGivesAShortRead) {
-  const std::string Path = Database(2);
-  TRecordStream Stream(Path);
-  std::filesystem::resize_file(Path, 335 + 10);
-  Stream.First();
-  ASSERT_TRUE(Stream.Next()); // the size was taken at open
-  ShareRecord R;
-  EXPECT_EQ(Stream.ReadRecord(&R), 10);
-}
+// A file that shrinks while it is read (possible where holding it is an advisory lock) is tested in
+// PosixSystemTest.cpp; on Windows nobody can change it while it is held (WindowsSystemTest.cpp).
 
 // Counts, positions and record numbers are 64-bit: a sparse file of more than 2^31 records.
 TEST_F(RecordStreamTest, MoreThan2To31Records) {
   const std::int64_t Records = (std::int64_t{1} << 31) + 2;
   const std::string Path = Dir.Write("huge.dat", Record("first", "", ""));
-  std::filesystem::resize_file(Path, static_cast<std::uintmax_t>(Records * 335 + 7));
+  // Extended by writing its last byte: resize_file of the MinGW C++ library refuses sizes beyond 2 GiB.
+  std::fstream(Path, std::ios::binary | std::ios::in | std::ios::out).seekp(Records * 335 + 6).put('\0');
+  ASSERT_EQ(std::filesystem::file_size(Path), static_cast<std::uintmax_t>(Records * 335 + 7));
   TRecordStream Stream(Path);
   EXPECT_EQ(Stream.RecordCount(), Records);
   Stream.Seek((Records - 2) * 335, TSeekOrigin::Beginning);
@@ -153,8 +149,11 @@ TEST(FileStreamTest, OpenFailureNamesTheAbsolutePath) {
     TFileStream Stream("sub/../missing.dat");
     ADD_FAILURE() << "opened a missing file";
   } catch (const EFOpenError& E) {
-    EXPECT_EQ(E.Message(), "Cannot open file \"" + (std::filesystem::canonical(Dir.Path()) / "missing.dat").string() +
-                               "\". No such file or directory");
+    // The path made absolute against the current directory, then the system's text, whose wording is each
+    // system's own (checked in PosixSystemTest.cpp and WindowsSystemTest.cpp).
+    const std::string Head =
+        "Cannot open file \"" + (std::filesystem::current_path() / "missing.dat").string() + "\". ";
+    EXPECT_TRUE(E.Message().starts_with(Head) && E.Message().size() > Head.size()) << E.Message();
   }
   std::filesystem::current_path(Saved);
 }

@@ -1,0 +1,134 @@
+// TestHelper.cpp - a small Windows program that the end-to-end tests of the Windows build run beside Tolvane.
+//
+//   TestHelper run PROGRAM HEXLINE [none]    start PROGRAM with exactly the command line HEXLINE (its bytes in
+//                                            hexadecimal, so that nothing on the way re-quotes them) and end
+//                                            with its exit status; with "none", standard output is a null
+//                                            handle instead of the helper's own.
+//   TestHelper blocks PROGRAM HEXLINE        the same, with standard output on a message-mode pipe, so that
+//                                            each WriteFile of the program arrives as one message; each is
+//                                            passed on as "<size>:" and its bytes.
+//   TestHelper hold PATH [shared]            open PATH for reading with no sharing (with "shared": sharing
+//                                            reading, writing and deleting), write "held" and a line end, and
+//                                            keep the file open until standard input ends.
+#include "platform/windows/WindowsApi.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int Fail(const char* What) {
+  std::fprintf(stderr, "TestHelper: %s failed with error %lu\n", What, ::GetLastError());
+  return 100;
+}
+
+bool WriteAll(HANDLE Handle, const void* Data, DWORD Size) {
+  const auto* Bytes = static_cast<const char*>(Data);
+  while (Size > 0) {
+    DWORD Put = 0;
+    if (!::WriteFile(Handle, Bytes, Size, &Put, nullptr) || Put == 0)
+      return false;
+    Bytes += Put;
+    Size -= Put;
+  }
+  return true;
+}
+
+std::string FromHex(const char* Hex) {
+  std::string Bytes;
+  for (std::size_t I = 0; Hex[I] != '\0' && Hex[I + 1] != '\0'; I += 2) {
+    const char Pair[3] = {Hex[I], Hex[I + 1], '\0'};
+    Bytes += static_cast<char>(std::strtoul(Pair, nullptr, 16));
+  }
+  return Bytes;
+}
+
+// Start Program with CommandLine, standard input and error inherited and standard output as given.
+bool Start(const char* Program, std::string CommandLine, HANDLE Output, PROCESS_INFORMATION& Process) {
+  STARTUPINFOA Startup;
+  std::memset(&Startup, 0, sizeof Startup);
+  Startup.cb = sizeof Startup;
+  Startup.dwFlags = STARTF_USESTDHANDLES;
+  Startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  Startup.hStdOutput = Output;
+  Startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+  return ::CreateProcessA(Program, CommandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &Startup,
+                          &Process) != 0;
+}
+
+int Finish(PROCESS_INFORMATION& Process) {
+  ::WaitForSingleObject(Process.hProcess, INFINITE);
+  DWORD Status = 1;
+  ::GetExitCodeProcess(Process.hProcess, &Status);
+  ::CloseHandle(Process.hThread);
+  ::CloseHandle(Process.hProcess);
+  return static_cast<int>(Status);
+}
+
+int Run(const char* Program, const char* HexLine, bool NoOutput) {
+  PROCESS_INFORMATION Process;
+  if (!Start(Program, FromHex(HexLine), NoOutput ? nullptr : ::GetStdHandle(STD_OUTPUT_HANDLE), Process))
+    return Fail("CreateProcess");
+  return Finish(Process);
+}
+
+int Blocks(const char* Program, const char* HexLine) {
+  char Name[64];
+  std::snprintf(Name, sizeof Name, "\\\\.\\pipe\\tolvane-blocks-%lu", ::GetCurrentProcessId());
+  const HANDLE Server = ::CreateNamedPipeA(Name, PIPE_ACCESS_INBOUND, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT,
+                                           1, 0, 65536, 0, nullptr);
+  if (Server == INVALID_HANDLE_VALUE)
+    return Fail("CreateNamedPipe");
+  SECURITY_ATTRIBUTES Inheritable = {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const HANDLE Client = ::CreateFileA(Name, GENERIC_WRITE, 0, &Inheritable, OPEN_EXISTING, 0, nullptr);
+  if (Client == INVALID_HANDLE_VALUE)
+    return Fail("opening the pipe");
+  PROCESS_INFORMATION Process;
+  if (!Start(Program, FromHex(HexLine), Client, Process))
+    return Fail("CreateProcess");
+  ::CloseHandle(Client); // the pipe breaks when the program ends
+  const HANDLE Out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  static char Message[65536];
+  for (;;) {
+    DWORD Got = 0;
+    if (!::ReadFile(Server, Message, sizeof Message, &Got, nullptr)) {
+      if (::GetLastError() == ERROR_BROKEN_PIPE)
+        break;
+      return Fail("ReadFile");
+    }
+    char Head[16];
+    const int HeadSize = std::snprintf(Head, sizeof Head, "%lu:", Got);
+    if (!WriteAll(Out, Head, static_cast<DWORD>(HeadSize)) || !WriteAll(Out, Message, Got))
+      return Fail("WriteFile");
+  }
+  return Finish(Process);
+}
+
+int Hold(const char* Path, bool Shared) {
+  const DWORD Sharing = Shared ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : 0;
+  const HANDLE File = ::CreateFileA(Path, GENERIC_READ, Sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (File == INVALID_HANDLE_VALUE)
+    return Fail("CreateFile");
+  if (!WriteAll(::GetStdHandle(STD_OUTPUT_HANDLE), "held\n", 5))
+    return Fail("WriteFile");
+  char Byte;
+  DWORD Got = 1;
+  while (::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), &Byte, 1, &Got, nullptr) && Got > 0) {
+  }
+  ::CloseHandle(File);
+  return 0;
+}
+
+} // namespace
+
+int main(int Argc, char** Argv) {
+  if ((Argc == 4 || (Argc == 5 && std::strcmp(Argv[4], "none") == 0)) && std::strcmp(Argv[1], "run") == 0)
+    return Run(Argv[2], Argv[3], Argc == 5);
+  if (Argc == 4 && std::strcmp(Argv[1], "blocks") == 0)
+    return Blocks(Argv[2], Argv[3]);
+  if ((Argc == 3 || (Argc == 4 && std::strcmp(Argv[3], "shared") == 0)) && std::strcmp(Argv[1], "hold") == 0)
+    return Hold(Argv[2], Argc == 4);
+  std::fprintf(stderr, "usage: TestHelper run PROGRAM HEXLINE [none] | blocks PROGRAM HEXLINE | hold PATH [shared]\n");
+  return 100;
+}

@@ -1,0 +1,409 @@
+"""End-to-end runs of the Windows build (Tolvane.exe), under Wine where it is cross-built.
+
+TOLVANE_COMMAND starts the converter (e.g. "wine /abs/build-win/Tolvane.exe") and TOLVANE_HELPER_COMMAND
+the test helper (TestHelper.cpp) the same way, split as a shell splits words. TOLVANE_POSIX_COMMAND, when
+set, starts the POSIX build of the same tree, whose feeds this build must match byte for byte.
+
+Wine takes the ANSI code page from the name of the locale (LC_ALL, LC_CTYPE, LANG), and only when the C
+library accepts that locale. Only the name counts, so one small locale (the definitions of C, in UTF-8) is
+compiled once into a temporary LOCPATH and put there under each name the cases use.
+"""
+import os
+import pty
+import re
+import select
+import shlex
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import tty
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+
+import test_cli  # noqa: E402
+from tolvane_run import command, sharedb  # noqa: E402
+
+rec, doc, feed = sharedb.record, sharedb.document, sharedb.feed
+TTH = b"T" * 39
+
+# The locale each ANSI code page is tested with.
+LOCALE_OF = {874: "th_TH", 932: "ja_JP", 936: "zh_CN", 949: "ko_KR", 950: "zh_TW", 1250: "pl_PL",
+             1251: "ru_RU", 1253: "el_GR", 1254: "tr_TR", 1255: "he_IL", 1256: "ar_EG", 1257: "lt_LT",
+             1258: "vi_VN"}
+# Locales the cases of test_cli name besides.
+OTHER_LOCALES = ["uk_UA"]
+
+# Variables a Wine process needs from the environment that runs the tests; the locale comes from each case.
+PASSED_ON = ("PATH", "HOME", "USER", "TMPDIR", "WINEPREFIX", "WINEDEBUG", "WINESERVER", "WINELOADER",
+             "WINEARCH", "WINEDLLOVERRIDES")
+
+LOCPATH = None
+
+
+def setUpModule():
+    global LOCPATH
+    LOCPATH = tempfile.mkdtemp(prefix="tolvane-locales-")
+    compiled = os.path.join(LOCPATH, "compiled")
+    subprocess.run(["localedef", "-i", "C", "-f", "UTF-8", compiled], stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True)
+    for name in [LOCALE_OF[cp] for cp in LOCALE_OF] + OTHER_LOCALES:
+        shutil.copytree(compiled, os.path.join(LOCPATH, name + ".UTF-8"))
+    # The end-to-end cases of the POSIX build run here too, in this environment.
+    test_cli.environment = wine_environment
+
+
+def tearDownModule():
+    if LOCPATH:
+        shutil.rmtree(LOCPATH, True)
+
+
+def wine_environment(**variables):
+    env = {name: os.environ[name] for name in PASSED_ON if name in os.environ}
+    env["LOCPATH"] = LOCPATH
+    env.update(variables)
+    return env
+
+
+def words(variable):
+    value = os.environ.get(variable)
+    if not value:
+        raise RuntimeError(variable + " must be set")
+    return shlex.split(value)
+
+
+def program():
+    """The converter's .exe, the last word of its command."""
+    return command()[-1]
+
+
+def helper(*args, env, cwd=None, timeout=60):
+    """Run the test helper; returns (status, stdout bytes, stderr bytes)."""
+    proc = subprocess.run(words("TOLVANE_HELPER_COMMAND") + list(args), stdin=subprocess.DEVNULL,
+                          capture_output=True, env=env, cwd=cwd, timeout=timeout)
+    return proc.returncode, proc.stdout, proc.stderr
+
+
+def converter(*args, env, cwd=None, stdout=subprocess.PIPE, timeout=60):
+    proc = subprocess.run(command() + list(args), stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.PIPE,
+                          env=env, cwd=cwd, timeout=timeout)
+    return proc.returncode, proc.stdout, proc.stderr
+
+
+def report(kind, message):
+    """The whole standard error of a failed run of the Windows build, as a pattern."""
+    return (b"^Exception " + kind + rb" in module Tolvane\.exe at ([0-9A-F]{8})\.\r\n" + message +
+            rb"\.\r\n\r\n$")
+
+
+def windows_path(path):
+    """A Unix path as the programs under Wine see it: Wine's drive Z: is the Unix root."""
+    return b"Z:" + os.path.realpath(path).encode().replace(b"/", b"\\")
+
+
+def code_section(exe):
+    """(start, end) of the .text section of a PE image, relative to the image base."""
+    with open(exe, "rb") as f:
+        image = f.read(4096)
+    pe = struct.unpack_from("<I", image, 0x3C)[0]
+    sections, optional_size = struct.unpack_from("<H", image, pe + 6)[0], struct.unpack_from("<H", image, pe + 20)[0]
+    table = pe + 24 + optional_size
+    for i in range(sections):
+        name, size, address = struct.unpack_from("<8sII", image, table + 40 * i)
+        if name.rstrip(b"\0") == b".text":
+            return address, address + size
+    raise AssertionError("no .text section in " + exe)
+
+
+class GoldenCases(test_cli.OutputCases):
+    """The POSIX build's end-to-end output cases and the golden feed of the sample database, byte for byte
+    the same from the Windows build."""
+
+
+class SameFeedAsPosixBuild(test_cli.TempDirTest):
+    """Every character an ANSI code page defines, through both builds: the same feed bytes."""
+
+    # Single bytes of 932 that Windows maps (0x80 to U+0080, 0xA0 and 0xFD-0xFF to private-use characters)
+    # and the C library's table leaves undefined; see WindowsTables.
+    NOT_IN_BOTH = {932: {b"\x80", b"\xa0", b"\xfd", b"\xfe", b"\xff"}}
+
+    @staticmethod
+    def defined_characters(cp):
+        """The byte sequences of every character Python's codec of the code page defines."""
+        codec, result = "cp%d" % cp, []
+        for first in range(1, 256):
+            try:
+                bytes([first]).decode(codec)
+                result.append(bytes([first]))
+            except UnicodeDecodeError:
+                for second in range(0x40, 0x100):
+                    try:
+                        bytes([first, second]).decode(codec)
+                        result.append(bytes([first, second]))
+                    except UnicodeDecodeError:
+                        pass
+        return result
+
+    def database(self, cp):
+        records, name = [rec(b'Tom & "Jerry"', TTH, b"<a>\r\n'b'.\x01x")], b""
+        for char in self.defined_characters(cp):
+            if char in self.NOT_IN_BOTH.get(cp, ()):
+                continue
+            if len(name) + len(char) > 250:
+                records.append(rec(b"nick", TTH, name))
+                name = b""
+            name += char
+        records.append(rec(b"nick", TTH, name))
+        return self.db(b"".join(records), "cp%d.dat" % cp)
+
+    def test_every_code_page(self):
+        posix = os.environ.get("TOLVANE_POSIX_COMMAND")
+        if not posix:
+            self.skipTest("TOLVANE_POSIX_COMMAND names no POSIX build to compare with")
+        for cp, locale in sorted(LOCALE_OF.items()) + [(1252, "C")]:
+            with self.subTest(code_page=cp):
+                path = self.database(cp)
+                env = wine_environment(LC_ALL=locale if locale == "C" else locale + ".UTF-8")
+                expected = subprocess.run(shlex.split(posix) + [path], stdin=subprocess.DEVNULL,
+                                          capture_output=True, env=env, timeout=60)
+                self.assertEqual((expected.returncode, expected.stderr), (0, b""))
+                self.assertEqual(converter(path, env=env), (0, expected.stdout, b""))
+
+
+class WindowsTables(test_cli.TempDirTest):
+    """Where the Windows build decodes as the system's tables do and the POSIX build as the C library's:
+    bytes that only Windows defines, and bytes that start no valid character of a double-byte code page
+    (the code page's default character, with a lead byte taking the byte after it along)."""
+
+    def test_cases(self):
+        cases = [
+            # code page, stored file name, its text in the feed, its extension
+            (874, b"\xdb.txt", "\uf8c1.txt", b"txt"),            # private-use character
+            (1253, b"\xaa.txt", "\uf8f9.txt", b"txt"),
+            (1255, b"\xca.txt", "\u05ba.txt", b"txt"),           # HEBREW POINT HOLAM HASER FOR VAV
+            (1257, b"\xa1.txt", "\uf8fc.txt", b"txt"),
+            (932, b"\x80\xa0\xfd.txt", "\x80\uf8f0\uf8f1.txt", b"txt"),
+            (932, b"a\x82.txt", "a\u30fbtxt", b""),               # the lead byte takes the dot
+            (936, b"a\x81 .txt", "a?.txt", b"txt"),               # 936's default character is "?"
+        ]
+        for cp, stored, text, ext in cases:
+            with self.subTest(code_page=cp, stored=stored):
+                path = self.db(rec(b"n", b"", stored))
+                status, out, err = converter(path, env=wine_environment(LC_ALL=LOCALE_OF[cp] + ".UTF-8"))
+                self.assertEqual((status, err), (0, b""))
+                self.assertEqual(out, feed(doc(1, b"n", text.encode(), b"", ext)))
+
+
+class CommandLine(test_cli.TempDirTest):
+    """Exact command lines, through CreateProcessA: the program's own splitting rule."""
+
+    def test_cases(self):
+        one = rec(b"Bob", TTH, b"song.mp3")
+        bob = feed(doc(1, b"Bob", b"song.mp3", TTH, b"mp3"))
+        for name in ["db.dat", "d b.dat", "\u0424\u0430\u0439\u043b.dat"]:
+            self.db(one, name)
+        os.mkdir(os.path.join(self.dir, "dir"))
+        self.db(one, os.path.join("dir", "x y"))
+        cases = [
+            # command line (in code page 1251), standard output
+            (b"Tolvane.exe", sharedb.USAGE),
+            (b"", sharedb.USAGE),
+            (b"Tolvane.exe db.dat", bob),
+            (b"  Tolvane.exe \t db.dat  ", bob),
+            (b'"C:\\Program Files\\Tolvane.exe" db.dat', bob),   # a quoted program name
+            (b'Tolvane.exe "" db.dat', bob),                      # an empty argument is not counted
+            (b'Tolvane.exe """" "" db.dat', bob),
+            (b'Tolvane.exe "d b.dat"', bob),
+            (b'Tolvane.exe d" "b.dat', bob),                      # quotes open and close stretches
+            (b'Tolvane.exe db"".dat', bob),
+            (b'Tolvane.exe "d b.dat', bob),                       # a stretch still open at the end
+            (b'Tolvane.exe dir\\"x y"', bob),                     # a backslash escapes nothing
+            (b"Tolvane.exe\x01db.dat", bob),                      # 0x01 to 0x20 separate
+            (b"Tolvane.exe\x1fdb.dat\x1f", bob),
+            (b"Tolvane.exe \xd4\xe0\xe9\xeb.dat", bob),          # the ANSI code page's name of a file
+            (b"Tolvane.exe missing.dat db.dat", b""),             # only the first argument counts
+            (b'"" db.dat', sharedb.USAGE),                        # "" is no word: db.dat names the program
+        ]
+        env = wine_environment(LC_ALL="ru_RU.UTF-8")
+        for line, expected in cases:
+            with self.subTest(line):
+                status, out, err = helper("run", program(), line.hex(), env=env, cwd=self.dir)
+                self.assertEqual((status, out, err), (0, expected, b""))
+
+
+class StandardOutputKinds(test_cli.TempDirTest):
+    """Standard output is opened at the first line: a pipe gets whole 128-byte blocks, a console each line
+    as it ends, and no standard output at all is I/O error 105 (disk files: WindowsSystemTest.cpp)."""
+
+    def setUp(self):
+        super().setUp()
+        self.records = 40
+        self.path = self.db(b"".join(rec(b"nick%d" % i, TTH, b"file%d.txt" % i) for i in range(self.records)))
+        self.expected = feed(*(doc(i + 1, b"nick%d" % i, b"file%d.txt" % i, TTH, b"txt")
+                               for i in range(self.records)))
+
+    def lines_written(self):
+        """The feed's WriteLine calls, each with its CR LF: the schema and the end are one call each."""
+        header, footer = sharedb.FEED_HEADER[:-2], sharedb.FEED_FOOTER[:-2]
+        body = self.expected[len(sharedb.FEED_HEADER):-len(sharedb.FEED_FOOTER)]
+        return [header + b"\r\n"] + [line + b"\r\n" for line in body.split(b"\r\n")[:-1]] + [footer + b"\r\n"]
+
+    @staticmethod
+    def messages(stream):
+        """The helper's "<size>:<bytes>" records of a message-mode pipe, as a list of byte strings."""
+        result = []
+        while stream:
+            size, _, stream = stream.partition(b":")
+            result.append(stream[:int(size)])
+            stream = stream[int(size):]
+        return result
+
+    def test_pipe_gets_whole_blocks(self):
+        for args, expected in [([self.path], self.expected), ([], sharedb.USAGE)]:
+            with self.subTest(args=args):
+                line = b" ".join([b"Tolvane.exe"] + [a.encode() for a in args])
+                status, out, err = helper("blocks", program(), line.hex(), env=wine_environment())
+                self.assertEqual((status, err), (0, b""))
+                writes = self.messages(out)
+                self.assertEqual(b"".join(writes), expected)
+                sizes = [len(w) for w in writes]
+                whole, rest = divmod(len(expected), 128)
+                self.assertEqual(sizes, [128] * whole + ([rest] if rest else []))
+
+    def test_console_gets_each_line_as_it_ends(self):
+        # Wine gives a program whose standard output is a terminal a console (GetFileType: character
+        # device) and draws each WriteFile to it as one update, between "hide cursor" and "show cursor".
+        master, slave = pty.openpty()
+        tty.setraw(slave)  # the terminal passes the console's bytes as they are
+        with subprocess.Popen(command() + [self.path], stdin=subprocess.DEVNULL, stdout=slave,
+                              stderr=subprocess.PIPE, env=wine_environment()) as proc:
+            os.close(slave)
+            screen, deadline = b"", time.monotonic() + 60
+            while select.select([master], [], [], max(0, deadline - time.monotonic()))[0]:
+                try:
+                    chunk = os.read(master, 65536)
+                except OSError:  # the terminal is gone with the last program that had it
+                    break
+                if not chunk:
+                    break
+                screen += chunk
+            err = proc.stderr.read()
+            status = proc.wait(timeout=60)
+        os.close(master)
+        self.assertEqual((status, err), (0, b""))
+        updates = re.findall(rb"\x1b\[\?25l(.*?)\x1b\[\?25h", screen, re.S)
+        self.assertEqual(b"".join(updates), self.expected)
+        # A line longer than the buffer leaves in whole buffers and its rest; every other line by itself.
+        expected = []
+        for line in self.lines_written():
+            whole, rest = divmod(len(line), 128)
+            expected += [128] * whole + ([rest] if rest else [])
+        self.assertEqual([len(u) for u in updates], expected)
+
+    def test_no_handle_is_error_105(self):
+        # A handle of no file type gives 105 too (WindowsSystemTest.cpp); Wine hands a child such a standard
+        # handle as a null handle, so that case is tested in the unit tests only.
+        line = b"Tolvane.exe " + self.path.encode()
+        status, out, err = helper("run", program(), line.hex(), "none", env=wine_environment())
+        self.assertRegex(err, report(b"EInOutError", b"I/O error 105"))
+        self.assertEqual((status, out), (1, b""))
+
+
+class Failures(test_cli.TempDirTest):
+    """Failed runs: what was handed over before, one report, status 1."""
+
+    def big_db(self, records):
+        return self.db(b"".join(rec(b"nick%d" % i, TTH, b"file%d.txt" % i) for i in range(records)))
+
+    def test_full_disk(self):
+        with open("/dev/full", "wb") as full:
+            status, _, err = converter(self.big_db(3), env=wine_environment(), stdout=full)
+        self.assertRegex(err, report(b"EInOutError", b"I/O error 112"))
+        self.assertEqual(status, 1)
+
+    def test_reader_closes_the_pipe_midway(self):
+        # Windows reports the write as ERROR_NO_DATA (232); Wine as ERROR_PIPE_NOT_CONNECTED (233).
+        with subprocess.Popen(command() + [self.big_db(2000)], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, env=wine_environment()) as proc:
+            got = proc.stdout.read(1000)
+            proc.stdout.close()
+            err = proc.stderr.read()
+            status = proc.wait(timeout=60)
+        self.assertTrue(got.startswith(sharedb.FEED_HEADER))
+        self.assertRegex(err, report(b"EInOutError", b"I/O error 23[23]"))
+        self.assertEqual(status, 1)
+
+    def test_database_shrinks_while_read(self):
+        # Wine's share modes bind Windows programs only, so a Linux process can cut the held file: the
+        # Windows build's reads then come back short.
+        path = self.big_db(3000)
+        with subprocess.Popen(command() + [path], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, env=wine_environment()) as proc:
+            head = proc.stdout.read(len(sharedb.FEED_HEADER))
+            os.truncate(path, 1500 * 335 + 100)
+            out = head + proc.stdout.read()
+            err = proc.stderr.read()
+            status = proc.wait(timeout=60)
+        documents = b"".join(doc(i + 1, b"nick%d" % i, b"file%d.txt" % i, TTH, b"txt") for i in range(1500))
+        self.assertEqual(out, sharedb.FEED_HEADER + documents)
+        self.assertRegex(err, report(b"EInOutError", b"Read beyond end of file"))
+        self.assertEqual(status, 1)
+
+
+class Sharing(test_cli.TempDirTest):
+    """The database is opened with no sharing and held for the whole run."""
+
+    def hold(self, path, env, *sharing):
+        """Start the helper that holds path until its standard input ends."""
+        return subprocess.Popen(words("TOLVANE_HELPER_COMMAND") + ["hold", path, *sharing], stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+
+    def test_database_held_by_another_process(self):
+        # The holder opens the file with no sharing, as the converter does; the converter's open fails with
+        # the system's text for the sharing violation, in the OEM code page (866 for 1251), and the report
+        # names the file in full. Once the holder is gone, the same run converts.
+        for name, env in [("db.dat", wine_environment()),
+                          ("\u0424\u0430\u0439\u043b.dat", wine_environment(LC_ALL="ru_RU.UTF-8"))]:
+            with self.subTest(name):
+                path = self.db(rec(b"Bob", TTH, b"song.mp3"), name)
+                holder = self.hold(path, env)
+                try:
+                    self.assertEqual(holder.stdout.readline(), b"held\n")
+                    status, out, err = converter(name, env=env, cwd=self.dir)
+                finally:
+                    holder.stdin.close()
+                    holder.wait(timeout=60)
+                    holder.stdout.close()
+                    holder.stderr.close()
+                full_name = windows_path(self.dir) + b"\\" + name.encode("cp866")
+                match = re.match(report(b"EFOpenError", b'Cannot open file "' + re.escape(full_name) +
+                                        rb'"\. ([^\r\n]*[^.\r\n])'), err)
+                self.assertIsNotNone(match, err)
+                self.assertEqual((status, out), (1, b""))
+                # The address is where the error was raised: in the program's code, relative to its image.
+                start, end = code_section(program())
+                self.assertTrue(start <= int(match.group(1), 16) < end, match.group(1))
+                self.assertEqual(converter(name, env=env, cwd=self.dir)[0], 0)
+
+    def test_converter_holds_the_database_for_the_whole_run(self):
+        # The converter stops on a full pipe that nobody reads, in the middle of the feed; meanwhile even an
+        # open that shares everything fails.
+        path = self.db(b"".join(rec(b"nick%d" % i, TTH, b"file%d.txt" % i) for i in range(2000)))
+        with subprocess.Popen(command() + [path], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, env=wine_environment()) as proc:
+            head = proc.stdout.read(len(sharedb.FEED_HEADER))
+            holder = self.hold(path, wine_environment(), "shared")
+            _, holder_err = holder.communicate(timeout=60)
+            out = head + proc.stdout.read()
+            status = proc.wait(timeout=60)
+        self.assertEqual(holder.returncode, 100)
+        self.assertIn(b"CreateFile failed with error 32", holder_err)  # ERROR_SHARING_VIOLATION
+        self.assertEqual(status, 0)
+        self.assertTrue(out.endswith(doc(2000, b"nick1999", b"file1999.txt", TTH, b"txt") + sharedb.FEED_FOOTER))
+
+
+if __name__ == "__main__":
+    unittest.main()
