@@ -26,6 +26,35 @@ class TempDirTest(unittest.TestCase):
             f.write(data)
         return path
 
+    def big_db(self, records):
+        return self.db(b"".join(rec(b"nick%d" % i, TTH, b"file%d.txt" % i) for i in range(records)))
+
+    def run_reader_closes_pipe(self, env):
+        """(status, first 1000 bytes, stderr) of a run whose reader takes 1000 bytes and closes the pipe."""
+        with subprocess.Popen(command() + [self.big_db(2000)], stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env) as proc:
+            got = proc.stdout.read(1000)
+            proc.stdout.close()
+            err = proc.stderr.read()
+            return proc.wait(timeout=60), got, err
+
+    # The feed of a run whose database of 3000 records is cut to 1500.5 while it is read.
+    SHRUNK_FEED = sharedb.FEED_HEADER + b"".join(doc(i + 1, b"nick%d" % i, b"file%d.txt" % i, TTH, b"txt")
+                                                 for i in range(1500))
+
+    def run_while_database_shrinks(self, env):
+        """(status, stdout, stderr) of a run whose database is cut while it is read. The converter takes the
+        size at open and then blocks on the full pipe, long before it needs more than its first read-ahead;
+        the file is then cut to 1500.5 records."""
+        path = self.big_db(3000)
+        with subprocess.Popen(command() + [path], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, env=env) as proc:
+            head = proc.stdout.read(len(sharedb.FEED_HEADER))
+            os.truncate(path, 1500 * 335 + 100)
+            out = head + proc.stdout.read()
+            err = proc.stderr.read()
+            return proc.wait(timeout=60), out, err
+
 
 class OutputCases(TempDirTest):
     """Runs that end with status 0: exact standard output, nothing on standard error."""
@@ -95,9 +124,6 @@ class FailureCases(TempDirTest):
     def assertReport(self, err, message):
         self.assertRegex(err, b"^" + REPORT_HEAD + re.escape(message) + rb"\r\n\r\n$")
 
-    def big_db(self, records):
-        return self.db(b"".join(rec(b"nick%d" % i, TTH, b"file%d.txt" % i) for i in range(records)))
-
     def test_full_disk(self):
         with open("/dev/full", "wb") as full:
             status, _, err = run(self.big_db(3), stdout=full)
@@ -119,12 +145,7 @@ class FailureCases(TempDirTest):
         self.assertEqual(proc.returncode, 1)
 
     def test_reader_closes_the_pipe_midway(self):
-        with subprocess.Popen(command() + [self.big_db(2000)], stdin=subprocess.DEVNULL,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment()) as proc:
-            got = proc.stdout.read(1000)
-            proc.stdout.close()
-            err = proc.stderr.read()
-            status = proc.wait(timeout=60)
+        status, got, err = self.run_reader_closes_pipe(environment())
         self.assertEqual(len(got), 1000)
         self.assertTrue(got.startswith(sharedb.FEED_HEADER))
         self.assertReport(err, b"I/O error 232.")
@@ -150,22 +171,10 @@ class FailureCases(TempDirTest):
         self.assertEqual(status, 1)
 
     def test_database_shrinks_while_read(self):
-        # The converter takes the size at open and then blocks on the full pipe, long before it needs more
-        # than its first read-ahead; the file is then cut to 1500.5 records.
-        records = 3000
-        path = self.big_db(records)
-        with subprocess.Popen(command() + [path], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, env=environment()) as proc:
-            head = proc.stdout.read(len(sharedb.FEED_HEADER))
-            os.truncate(path, 1500 * 335 + 100)
-            out = head + proc.stdout.read()
-            err = proc.stderr.read()
-            status = proc.wait(timeout=60)
-        documents = b"".join(doc(i + 1, b"nick%d" % i, b"file%d.txt" % i, TTH, b"txt") for i in range(1500))
-        self.assertEqual(out, sharedb.FEED_HEADER + documents)
+        status, out, err = self.run_while_database_shrinks(environment())
+        self.assertEqual(out, self.SHRUNK_FEED)
         self.assertReport(err, b"Read beyond end of file.")
         self.assertEqual(status, 1)
-
 
 if __name__ == "__main__":
     unittest.main()

@@ -315,9 +315,6 @@ class StandardOutputKinds(test_cli.TempDirTest):
 class Failures(test_cli.TempDirTest):
     """Failed runs: what was handed over before, one report, status 1."""
 
-    def big_db(self, records):
-        return self.db(b"".join(rec(b"nick%d" % i, TTH, b"file%d.txt" % i) for i in range(records)))
-
     def test_full_disk(self):
         with open("/dev/full", "wb") as full:
             status, _, err = converter(self.big_db(3), env=wine_environment(), stdout=full)
@@ -326,12 +323,7 @@ class Failures(test_cli.TempDirTest):
 
     def test_reader_closes_the_pipe_midway(self):
         # Windows reports the write as ERROR_NO_DATA (232); Wine as ERROR_PIPE_NOT_CONNECTED (233).
-        with subprocess.Popen(command() + [self.big_db(2000)], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, env=wine_environment()) as proc:
-            got = proc.stdout.read(1000)
-            proc.stdout.close()
-            err = proc.stderr.read()
-            status = proc.wait(timeout=60)
+        status, got, err = self.run_reader_closes_pipe(wine_environment())
         self.assertTrue(got.startswith(sharedb.FEED_HEADER))
         self.assertRegex(err, report(b"EInOutError", b"I/O error 23[23]"))
         self.assertEqual(status, 1)
@@ -339,16 +331,8 @@ class Failures(test_cli.TempDirTest):
     def test_database_shrinks_while_read(self):
         # Wine's share modes bind Windows programs only, so a Linux process can cut the held file: the
         # Windows build's reads then come back short.
-        path = self.big_db(3000)
-        with subprocess.Popen(command() + [path], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, env=wine_environment()) as proc:
-            head = proc.stdout.read(len(sharedb.FEED_HEADER))
-            os.truncate(path, 1500 * 335 + 100)
-            out = head + proc.stdout.read()
-            err = proc.stderr.read()
-            status = proc.wait(timeout=60)
-        documents = b"".join(doc(i + 1, b"nick%d" % i, b"file%d.txt" % i, TTH, b"txt") for i in range(1500))
-        self.assertEqual(out, sharedb.FEED_HEADER + documents)
+        status, out, err = self.run_while_database_shrinks(wine_environment())
+        self.assertEqual(out, self.SHRUNK_FEED)
         self.assertRegex(err, report(b"EInOutError", b"Read beyond end of file"))
         self.assertEqual(status, 1)
 
