@@ -11,16 +11,12 @@ namespace tolvane {
 
 namespace {
 
-// The bytes every cleaning, decoding and escaping rule leaves as they are on the ANSI code pages: printable
-// ASCII but for the double quote, ampersand, apostrophe, '<' and '>'.
-bool IsPlainByte(int Byte) {
-  return Byte >= 0x20 && Byte < 0x7F && Byte != '"' && Byte != '&' && Byte != '\'' && Byte != '<' && Byte != '>';
-}
-
 // Sixteen bytes at a time, as the compiler's vector extension (SSE2 on x86-64, NEON on ARM).
 using TBytes16 = unsigned char __attribute__((vector_size(16)));
 
-// True when all sixteen bytes of Bytes are plain.
+// True when all sixteen bytes of Bytes are plain: printable ASCII but for the double quote, ampersand,
+// apostrophe, '<' and '>', which every cleaning, decoding and escaping rule leaves as it is on the ANSI
+// code pages.
 bool PlainBlock(const char* Bytes) {
   TBytes16 V;
   std::memcpy(&V, Bytes, sizeof V);
@@ -52,7 +48,8 @@ TFieldPreparer::TFieldPreparer(int CodePage) : FConverter(CodePage) {
   FPlainAsciiIsItself = true;
   for (int Byte = 0; Byte < 256; ++Byte) {
     const TEntry& Entry = FTable[static_cast<std::size_t>(Byte)];
-    if (IsPlainByte(Byte) && !(Entry.Length == 1 && Entry.Bytes[0] == static_cast<char>(Byte)))
+    const std::string Block(16, static_cast<char>(Byte));
+    if (PlainBlock(Block.data()) && !(Entry.Length == 1 && Entry.Bytes[0] == Block[0]))
       FPlainAsciiIsItself = false;
   }
 }

@@ -36,7 +36,7 @@ private:
 
   TAnsiToUtf8 FConverter;
   bool FByTable = false;
-  bool FPlainAsciiIsItself = false; // see PlainWord in the .cpp
+  bool FPlainAsciiIsItself = false; // plain bytes prepare to themselves (see PlainBlock in the .cpp)
   std::array<TEntry, 256> FTable{};
 };
 
