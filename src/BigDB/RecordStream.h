@@ -27,8 +27,8 @@ public:
   // The 1-based number of the current record.
   std::int64_t RecNo();
   // Copy the current record into Buffer (which holds RecordSize() bytes) and stay on it. Returns the number
-  // of bytes the read delivered: RecordSize() for a whole record, fewer at the end of the file or when the
-  // read failed (then LastError tells why).
+  // of bytes the read delivered: RecordSize() for a whole record, fewer at the end of the data or when the
+  // read failed; ReadError then tells which.
   std::int64_t ReadRecord(void* Buffer);
   // Make the first record current.
   void First();

@@ -32,8 +32,7 @@ void WriteDocument(TFeedOutput& Out, std::int64_t Id, const TDocument& Doc) {
 
 } // namespace
 
-void ConvertDatabase(const std::vector<std::string>& Arguments, const TFieldPreparer& Preparer,
-                     TFeedOutput& Out) {
+void ConvertDatabase(const std::vector<std::string>& Arguments, int CodePage, TFeedOutput& Out) {
   if (Arguments.empty()) {
     Out.WriteLine(UsageLine);
     return;
@@ -41,22 +40,25 @@ void ConvertDatabase(const std::vector<std::string>& Arguments, const TFieldPrep
   const std::string& Path = Arguments.front();
   if (!sys::IsExistingNonDirectory(Path))
     return;
+  const TFieldPreparer Preparer(CodePage);
+  WriteFeed(Path, Preparer, Out);
+}
 
+void WriteFeed(const std::string& Path, const TFieldPreparer& Preparer, TFeedOutput& Out) {
   TRecordStream Stream(Path); // closed on every way out of here
   Out.WriteLine(FeedHeader);
   Stream.First();
-  const std::int64_t Count = Stream.RecordCount();
   ShareRecord Record;
   TDocument Doc;
-  for (std::int64_t I = 0; I < Count; ++I) {
+  // Next tells whether a whole record follows, which for a pipe is known only once it has been read.
+  for (bool More = Stream.RecordCount() > 0; More; More = Stream.Next()) {
     // A record that cannot be read whole ends the run before any of it is written.
     if (Stream.ReadRecord(&Record) != Stream.RecordSize())
-      RaiseInOutError(Stream.LastError() != 0 ? Stream.LastError() : ioReadBeyondEnd);
+      RaiseInOutError(Stream.ReadError() != 0 ? Stream.ReadError() : ioReadBeyondEnd);
     Preparer.Prepare(Record.Value(Record.Nick), Doc.Nic);
     Preparer.Prepare(Record.Value(Record.TTH), Doc.Tth);
     Preparer.Prepare(Record.Value(Record.FileName), Doc.Fname);
     WriteDocument(Out, Stream.RecNo(), Doc);
-    Stream.Next();
   }
   Out.WriteLine(FeedFooter);
 }

@@ -26,6 +26,11 @@ std::string FailureReport(const Exception& First, TFeedOutput& Out);
 // Write a report text to standard error (converted to the OEM code page) and then CR LF; returns 1.
 int WriteReport(const std::string& ReportText);
 
+// Report the C++ exception being handled, which is none of the program's own kinds, as FailureReport and
+// WriteReport do those: std::bad_alloc as EOutOfMemory "Out of memory"; any other with its type's name as
+// the kind and its text (what()) as the message. Returns 1.
+int ReportForeignError(TFeedOutput& Out);
+
 // Run Body under the one handler: on an error, report it on standard error and return 1; otherwise hand
 // over the rest of Out, checked, and return 0.
 template <typename TBody> int RunReportingErrors(TFeedOutput& Out, TBody Body) {
@@ -35,6 +40,8 @@ template <typename TBody> int RunReportingErrors(TFeedOutput& Out, TBody Body) {
     return 0;
   } catch (const Exception& Error) {
     return WriteReport(FailureReport(Error, Out));
+  } catch (...) {
+    return ReportForeignError(Out);
   }
 }
 

@@ -6,9 +6,7 @@
 int main(int Argc, char** Argv) {
   using namespace tolvane;
   sys::InitProcess();
-  const TFieldPreparer Preparer(sys::AnsiCodePage());
-  const std::vector<std::string> Arguments = sys::Arguments(Argc, Argv);
   TStdOutputSink Sink;
   TFeedOutput Out(Sink);
-  return RunReportingErrors(Out, [&] { ConvertDatabase(Arguments, Preparer, Out); });
+  return RunReportingErrors(Out, [&] { ConvertDatabase(sys::Arguments(Argc, Argv), sys::AnsiCodePage(), Out); });
 }

@@ -1,30 +1,53 @@
 // AnsiToUtf8.h - stored texts in the system's ANSI code page to UTF-8.
+//
+// One decoding rule on every system, so that one database gives one feed everywhere:
+//  - a character that the code page's Windows table defines decodes as that table says (in the single-byte
+//    code pages, every one of the 256 bytes is such a character);
+//  - in a double-byte code page, a lead byte followed by a byte that completes no character gives one
+//    U+FFFD for both; when that byte is ASCII, or the text ends after the lead byte, U+FFFD stands for the
+//    lead byte alone and the ASCII byte is decoded by itself, so no ASCII byte is ever swallowed;
+//  - any other byte that starts no character gives U+FFFD.
+// This is how the double-byte decoders of the WHATWG Encoding Standard handle errors. The result is always
+// valid UTF-8, never longer than three bytes per stored byte.
 #pragma once
 
-#include "platform/System.h"
-
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolvane {
 
 class TAnsiToUtf8 {
 public:
+  // The UTF-8 form of one character: one to three bytes, and their count.
+  struct TCharacter {
+    char Bytes[3];
+    std::uint8_t Length;
+  };
+
+  // Reads the code page's characters from the system once. Raises EEncodingError when the system cannot
+  // decode the code page.
   explicit TAnsiToUtf8(int CodePage);
 
-  int CodePage() const { return FCodePage; }
-  bool IsSingleByte() const { return FDecoder.IsSingleByte(); }
+  bool IsDoubleByte() const { return !FPairs.empty(); }
 
-  // The UTF-8 form of Text, every byte decoded (zero bytes included). The result is valid UTF-8 and exactly
-  // as long as the bytes produced; a text the system cannot decode at all gives an empty result.
+  // The UTF-8 form of Text, every byte decoded (zero bytes included).
   std::string Convert(std::string_view Text) const;
 
+  // Decode Text into Out, which has room for 3 * Text.size() + 1 bytes (each character is copied as four
+  // bytes); returns the end of what was written.
+  char* Decode(std::string_view Text, char* Out) const;
+
 private:
-  int FCodePage;
-  sys::TCodePageDecoder FDecoder;
-  // Single-byte code pages: the UTF-8 of each byte, decoded once at start.
-  std::array<std::string, 256> FByteText;
+  // A byte that is not a lead byte: its character, or U+FFFD. A lead byte: U+FFFD, for a text that ends
+  // after it.
+  std::array<TCharacter, 256> FSingle{};
+  // Double-byte code pages: the row of each lead byte (1 + its index in FPairs / 256; 0 for other bytes),
+  // and for each lead byte the characters of its 256 following bytes (Length 0 where none).
+  std::array<std::uint8_t, 256> FRow{};
+  std::vector<TCharacter> FPairs;
 };
 
 } // namespace tolvane

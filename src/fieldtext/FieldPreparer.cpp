@@ -29,7 +29,7 @@ bool PlainBlock(const char* Bytes) {
 } // namespace
 
 TFieldPreparer::TFieldPreparer(int CodePage) : FConverter(CodePage) {
-  if (!FConverter.IsSingleByte())
+  if (FConverter.IsDoubleByte())
     return;
   // On a single-byte code page cleaning, decoding and XML escaping each map one byte to a text of its own,
   // so the whole preparation of a byte is looked up in a table built from the three rules themselves.

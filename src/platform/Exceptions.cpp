@@ -28,4 +28,8 @@ std::string InOutErrorMessage(int Code) {
   throw EFOpenError("Cannot open file \"" + FileName + "\". " + SystemText, __builtin_return_address(0));
 }
 
+[[noreturn]] __attribute__((noinline)) void RaiseEncodingError(int CodePage) {
+  throw EEncodingError("Code page " + std::to_string(CodePage) + " is not available", __builtin_return_address(0));
+}
+
 } // namespace tolvane

@@ -1,7 +1,8 @@
 // Exceptions.h - the error kinds of the program.
 //
 // An error is an exception carrying its kind (the class name), a message and the code address at which it was
-// raised. Errors are raised by the file and output layers only and caught once, by the top-level report.
+// raised. Errors are raised by the layers that meet the system - the file, the output, the code page - and by
+// the conversion loop when a record cannot be read whole; they are caught once, by the top-level report.
 #pragma once
 
 #include <string>
@@ -42,6 +43,20 @@ private:
   int FCode;
 };
 
+// The code page of stored texts cannot be decoded on this system.
+class EEncodingError : public Exception {
+public:
+  using Exception::Exception;
+  const char* ClassName() const override { return "EEncodingError"; }
+};
+
+// Memory ran out.
+class EOutOfMemory : public Exception {
+public:
+  using Exception::Exception;
+  const char* ClassName() const override { return "EOutOfMemory"; }
+};
+
 // I/O result codes the program itself produces.
 inline constexpr int ioReadBeyondEnd = 100;   // a record could not be read whole
 inline constexpr int ioStdOutInvalid = 105;   // standard output could not be opened
@@ -52,5 +67,6 @@ std::string InOutErrorMessage(int Code);
 // Raise an error; the address recorded is the caller's (these functions are never inlined).
 [[noreturn]] void RaiseInOutError(int Code);
 [[noreturn]] void RaiseFOpenError(const std::string& FileName, const std::string& SystemText);
+[[noreturn]] void RaiseEncodingError(int CodePage);
 
 } // namespace tolvane

@@ -14,11 +14,6 @@ namespace tolvane::sys {
 // ordinary byte; empty arguments (a lone "") are not counted. The program name is the first element.
 std::vector<std::string> SplitCommandLine(std::string_view CommandLine);
 
-// The Windows ANSI code page of a locale name such as "ru_RU.UTF-8", "de_DE@euro" or "ja_JP.SJIS": a charset
-// part naming a Windows ANSI code page is taken as given, otherwise the language (and for Chinese the
-// territory) decides; anything unknown, "C" and "POSIX" included, gives 1252.
-int CodePageOfLocale(std::string_view LocaleName);
-
 // Path made absolute against Directory (itself absolute) lexically: "." and ".." resolved, repeated
 // separators collapsed, links not followed. For '/'-separated paths.
 std::string LexicalAbsolutePath(std::string_view Path, std::string_view Directory);

@@ -1,7 +1,8 @@
 // Streams.h - the stream classes: TStream, THandleStream over an open handle, TFileStream on a file name.
 //
-// Positions and sizes are signed 64-bit. A failed read, write or seek raises nothing: Read and Write report
-// 0 bytes, Seek reports -1 and leaves the position alone, and LastError tells the I/O result code.
+// They read only: the database is opened for reading, and this is what the record stream needs of them.
+// Positions and sizes are signed 64-bit. A failed read or seek raises nothing: Read reports the bytes it
+// delivered, and ReadError why it delivered fewer than asked; Seek reports -1 and leaves the position alone.
 #pragma once
 
 #include "platform/System.h"
@@ -19,14 +20,14 @@ public:
   virtual ~TStream() = default;
 
   virtual std::int32_t Read(void* Buffer, std::int32_t Count) = 0;
-  virtual std::int32_t Write(const void* Buffer, std::int32_t Count) = 0;
-  // Seek by a 32-bit offset; the result is the new position cut to 32 bits (use Position for the whole).
-  virtual std::int32_t Seek(std::int32_t Offset, TSeekOrigin Origin);
   // Seek by a 64-bit offset; returns the new position, or -1 when the seek failed.
   virtual std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) = 0;
+  // Seek by a 32-bit offset; the result is the new position cut to 32 bits (use Position for the whole).
+  std::int32_t Seek(std::int32_t Offset, TSeekOrigin Origin) {
+    return static_cast<std::int32_t>(Seek(std::int64_t{Offset}, Origin));
+  }
   // The size, found by seeking to the end and back.
   virtual std::int64_t GetSize();
-  virtual void SetSize(std::int64_t NewSize) = 0;
 
   std::int64_t Position() { return Seek(std::int64_t{0}, TSeekOrigin::Current); }
   std::int64_t Size() { return GetSize(); }
@@ -39,31 +40,33 @@ public:
 
   using TStream::Seek;
   std::int32_t Read(void* Buffer, std::int32_t Count) override;
-  std::int32_t Write(const void* Buffer, std::int32_t Count) override;
   std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override;
-  void SetSize(std::int64_t NewSize) override;
 
   sys::THandle Handle() const { return FHandle; }
-  // The I/O result code of the last operation: 0 when it succeeded (a read that meets the end of the file
-  // succeeds with fewer bytes).
-  int LastError() const { return FLastError; }
+  // Why the last Read delivered fewer bytes than asked: 0 when the data ended there, otherwise the I/O
+  // result code of the failed read. Seeks leave it alone.
+  int ReadError() const { return FReadError; }
 
 protected:
-  void SetLastError(int Code) { FLastError = Code; }
+  void SetReadError(int Code) { FReadError = Code; }
 
 private:
   sys::THandle FHandle;
-  int FLastError = 0;
+  int FReadError = 0;
 };
 
 // A file opened by name for reading, with no sharing, and closed when the stream is freed.
 //
 // Reads and seeks are served from a read-ahead buffer, so walking the file in small steps, back and forth,
-// costs one system call per buffer. The file is held without sharing, so nobody changes it while it is open:
-// its size is taken once, at open. A file that shrinks anyway shows as a read that delivers fewer bytes.
+// costs one system call per buffer. A file whose size the system can tell (a regular file) is held without
+// sharing, so nobody changes it while it is open: its size is taken once, at open, and a file that shrinks
+// anyway shows as a read that delivers fewer bytes. A file whose size the system cannot tell (a pipe, a
+// FIFO, a socket) is read ahead as it goes; see GetSize.
 class TFileStream : public THandleStream {
 public:
   static constexpr std::int32_t ReadAheadSize = 256 * 1024;
+  // How far GetSize reads ahead of the position in a file of unknown size.
+  static constexpr std::int32_t LookAhead = ReadAheadSize / 2;
 
   // Raises EFOpenError when the file cannot be opened; nothing stays open then.
   explicit TFileStream(const std::string& FileName);
@@ -71,24 +74,30 @@ public:
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
 
-  // Served from memory: the read-ahead buffer, the stream's own position and the size taken at open.
+  // Served from memory: the read-ahead buffer and the stream's own position.
   using TStream::Seek;
   std::int32_t Read(void* Buffer, std::int32_t Count) final;
+  // A file of unknown size can be read only onwards: a seek before what the read-ahead still holds, or
+  // from the end, fails.
   std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) final;
-  std::int64_t GetSize() final { return FSize; }
-
-  std::int32_t Write(const void* Buffer, std::int32_t Count) override;
-  void SetSize(std::int64_t NewSize) override;
+  // A regular file: its size at open. A file of unknown size: once it has ended, its length; before that,
+  // the end of what has been read, which GetSize first takes to at least LookAhead bytes past the position.
+  // After a failed read the size is not known at all: GetSize then reports the largest position, so that
+  // the next read there reports the failure.
+  std::int64_t GetSize() final;
 
 private:
-  // Drop the read-ahead and put the handle at the stream's position, before the handle is used directly.
-  void SyncHandle();
+  // A file of unknown size: drop what lies before the position and add what one read brings. False when
+  // the file has ended or a read has failed.
+  bool ReadMore();
 
   std::unique_ptr<char[]> FBuffer;
   std::int64_t FBufferStart = 0; // file offset of FBuffer[0]
   std::int64_t FBufferLength = 0;
   std::int64_t FPosition = 0;
-  std::int64_t FSize = 0;
+  bool FSeekable;          // a file whose size the system can tell, read where the position is
+  std::int64_t FSize = -1; // the file's size; -1 while it is not known
+  int FFailure = 0;        // a file of unknown size: the I/O result code of the read that failed
 };
 
 } // namespace tolvane

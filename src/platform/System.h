@@ -2,11 +2,14 @@
 //
 // Declarations only: posix/System.cpp and windows/System.cpp implement them, one file per system. Everything
 // above this layer is the same code on every system. I/O result codes use the Windows numbering everywhere
-// (2 file not found, 5 access denied, 112 disk full, 232 pipe closed, ...), so reports read the same.
+// (2 file not found, 5 access denied, 112 disk full, 232 pipe closed, ...), so reports read the same. Texts
+// crossing this layer (arguments, paths, system messages) are the system's own bytes on POSIX systems and
+// UTF-8 on Windows.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +18,7 @@ namespace tolvane::sys {
 
 // ---- Process ----
 
-// Set the process up before anything else runs: standard output in binary mode, a write to a closed pipe
+// Set the process up before anything else runs: a write to a closed pipe or beyond the file-size limit
 // reported as an error instead of a signal, and the standard handles checked while none of our own is open.
 void InitProcess();
 
@@ -31,7 +34,6 @@ std::uintptr_t ImageOffset(const void* Address);
 // ---- Files ----
 
 using THandle = std::intptr_t;
-inline constexpr THandle InvalidHandle = -1;
 
 enum class TSeekOrigin { Beginning, Current, End };
 
@@ -45,11 +47,14 @@ std::string ExpandFileName(const std::string& Path);
 THandle FileOpenExclusive(const std::string& Path);
 void FileClose(THandle Handle);
 
+// The size of an open file, or -1 when the system cannot tell it (a pipe, a FIFO, a socket, a character
+// device): such a file is read to its end.
+std::int64_t FileSize(THandle Handle);
+
 // These return -1 on failure and leave the I/O result code in LastError.
 std::int64_t FileRead(THandle Handle, void* Buffer, std::int64_t Count);
 std::int64_t FileWrite(THandle Handle, const void* Buffer, std::int64_t Count);
 std::int64_t FileSeek(THandle Handle, std::int64_t Offset, TSeekOrigin Origin);
-bool FileTruncate(THandle Handle, std::int64_t Size);
 
 // I/O result code of the last failed file operation of this thread.
 int LastError();
@@ -64,7 +69,8 @@ enum class TOutputKind {
 
 TOutputKind StdOutputKind();
 
-// Write all bytes to standard output, completing short writes. Returns 0 or the I/O result code.
+// Write all bytes to standard output, completing short writes and waiting while an output that does not
+// block is full. Returns 0 or the I/O result code.
 int StdOutputWrite(const char* Data, std::size_t Size);
 
 // One write to standard error; failures are ignored.
@@ -75,30 +81,31 @@ void StdErrorWrite(const char* Data, std::size_t Size);
 // The system's ANSI code page, read once at start (e.g. 1252, 1251, 932).
 int AnsiCodePage();
 
-// Convert text of the ANSI code page to the OEM code page (identity where the system has none).
-std::string AnsiToOem(std::string Text);
+// A report's text as standard error takes it: converted to the OEM code page on Windows, where the
+// program's texts are UTF-8 and a console shows the OEM code page; unchanged elsewhere.
+std::string ErrorOutputText(std::string Text);
 
-// Decodes text of one code page into UTF-16 code units.
-class TCodePageDecoder {
+// The system's table of one ANSI code page, asked one character at a time. The decoding rule built on it
+// (fieldtext/AnsiToUtf8.h) is the same on every system; this is where the systems' tables come in.
+class TCodePageTable {
 public:
-  explicit TCodePageDecoder(int CodePage);
-  ~TCodePageDecoder();
-  TCodePageDecoder(const TCodePageDecoder&) = delete;
-  TCodePageDecoder& operator=(const TCodePageDecoder&) = delete;
+  explicit TCodePageTable(int CodePage);
+  ~TCodePageTable();
+  TCodePageTable(const TCodePageTable&) = delete;
+  TCodePageTable& operator=(const TCodePageTable&) = delete;
 
-  // True for a code page of one byte per character.
-  bool IsSingleByte() const { return FSingleByte; }
+  // False when the system cannot decode this code page (or it is none of the ANSI code pages).
+  bool Available() const { return FState != nullptr; }
 
-  // Decode all bytes (zero bytes included) into Out, replacing its content. A byte that starts no valid
-  // character decodes, on a single-byte code page, to the code point of its own value and otherwise to
-  // U+FFFD; decoding goes on after it. On Windows the system's table decides instead (see
-  // windows/System.cpp). A code page the system cannot decode at all gives an empty result.
-  void Decode(std::string_view Text, std::u16string& Out) const;
+  // The UTF-16 code unit of the character that exactly Bytes encode - one byte that is not a lead byte,
+  // or a lead byte and the byte after it - as the code page's Windows table gives it; -1 when that table
+  // defines no such character.
+  int Character(std::string_view Bytes) const;
 
 private:
-  [[maybe_unused]] int FCodePage; // Windows decodes by the number; iconv needs it only to open
-  bool FSingleByte;
-  void* FState; // the system's converter, or null when the code page is not available
+  struct TState; // the system's converter, per system
+  int FCodePage;
+  std::unique_ptr<TState> FState;
 };
 
 } // namespace tolvane::sys

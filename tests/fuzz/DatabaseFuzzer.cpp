@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     TMemorySink Sink;
     TFeedOutput Out(Sink);
     try {
-      ConvertDatabase({Path}, Preparer, Out);
+      WriteFeed(Path, Preparer, Out);
       Out.Flush();
     } catch (const Exception& E) {
       Fail(E.Message().c_str(), CodePage);

@@ -3,9 +3,12 @@
 #include "fieldtext/FieldPreparer.h"
 #include "fieldtext/FieldText.h"
 #include "fieldtext/XmlText.h"
+#include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <random>
 
 using namespace std::string_literals;
@@ -23,11 +26,11 @@ TEST(AnsiToUtf8Test, DecodesByCodePage) {
       {1252, "", ""},
       {1252, "caf\xE9", "caf\xC3\xA9"},
       {1252, "\x80", "\xE2\x82\xAC"},                     // euro sign
-      {1252, "\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"}, // undefined: same value
+      {1252, "\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"}, // C1 controls in Windows' table
       {1252, "a\0b"s, "a\0b"s},                           // a zero byte is a character, not an end
       {1251, "\xC0\xFF", "\xD0\x90\xD1\x8F"},             // А я
       {1251, "\xA8\xB8", "\xD0\x81\xD1\x91"},             // Ё ё
-      {1251, "\x98", "\xC2\x98"},                         // undefined in 1251
+      {1251, "\x98", "\xC2\x98"},
       {1253, "\xC1", "\xCE\x91"},                         // Α
       {1255, "\xE0\xC8", "\xD7\x90\xD6\xB8"},             // alef and qamats stay two characters
       {874, "\xA1", "\xE0\xB8\x81"},                      // ก
@@ -35,24 +38,104 @@ TEST(AnsiToUtf8Test, DecodesByCodePage) {
       {932, "\xB1", "\xEF\xBD\xB1"},                      // half-width ｱ
       {932, "\x82\xA0\0\x82\xA2"s, "\xE3\x81\x82\0\xE3\x81\x84"s},
       {936, "\xC4\xE3", "\xE4\xBD\xA0"},                  // 你
+      {936, "\x80", "\xE2\x82\xAC"},                      // euro sign, a single byte
       {949, "\xB0\xA1", "\xEA\xB0\x80"},                  // 가
       {950, "\xA4\xA4", "\xE4\xB8\xAD"},                  // 中
+      // Characters of the Windows tables that some systems' own tables lack: private-use characters for
+      // single bytes, HEBREW POINT HOLAM HASER FOR VAV, and the user-defined ranges of the double-byte pages.
+      {874, "\xDB\xFF", "\xEF\xA3\x81\xEF\xA3\x88"},      // U+F8C1 U+F8C8
+      {1253, "\xAA", "\xEF\xA3\xB9"},                     // U+F8F9
+      {1255, "\xCA", "\xD6\xBA"},                         // U+05BA
+      {1257, "\xA5", "\xEF\xA3\xBD"},                     // U+F8FD
+      {932, "\x80\xA0\xFD\xFF", "\xC2\x80\xEF\xA3\xB0\xEF\xA3\xB1\xEF\xA3\xB3"}, // U+0080 U+F8F0 U+F8F1 U+F8F3
+      {932, "\xF0\x40", "\xEE\x80\x80"},                  // U+E000
+      {936, "\xAA\xA1\xFF", "\xEE\x80\x80\xEF\xA3\xB5"},  // U+E000 U+F8F5
+      {936, "\xA2\xAB", "\xEE\x9D\xA6"},                  // U+E766, a place GBK leaves empty
+      {949, "\xC9\xA1\x80", "\xEE\x80\x80\xC2\x80"},      // U+E000 U+0080
+      {950, "\x81\x40\xFE\xFE", "\xEE\xBA\xB8\xEE\x8C\x90"}, // U+EEB8 U+E310
   };
   for (const auto& C : Cases)
     EXPECT_EQ(TAnsiToUtf8(C.CodePage).Convert(C.Stored), C.Utf8) << "code page " << C.CodePage;
-  // What a double-byte code page makes of bytes that start no valid character is the system decoder's
-  // choice: see PosixSystemTest.cpp and WindowsSystemTest.cpp.
+}
+
+// Bytes that start no character: U+FFFD, and an ASCII byte after a lead byte is never swallowed.
+TEST(AnsiToUtf8Test, BytesThatStartNoCharacter) {
+  const std::string R = "\xEF\xBF\xBD"; // U+FFFD
+  const TDecodeCase Cases[] = {
+      {932, "a\x82", "a" + R},                        // a lead byte at the end of the text
+      {932, "\x81\x20x", R + " x"},                   // a lead byte before an ASCII byte that completes nothing
+      {932, "\x85\x40x", R + "@x"},                   // 0x85 0x40 could be a character, but is none
+      {932, "\x85\xA0x", R + "x"},                    // a non-ASCII byte that completes nothing goes with it
+      {932, "\x85\x81\x82\xA0", R + "\xE3\x81\x82"},  // ... even when it is a lead byte itself
+      {949, "\xA2\xE8" "file.txt", R + "file.txt"},
+      {949, "\x02\xA2\xE8", "\x02" + R},
+      {949, "\xC9\x41", R + "A"},                     // 0xB0 0x41 is a character, 0xC9 0x41 none
+      {950, "\xA1\x30", R + "0"},
+      {936, "\x81\x7F" ".txt", R + "\x7F.txt"},
+  };
+  for (const auto& C : Cases)
+    EXPECT_EQ(TAnsiToUtf8(C.CodePage).Convert(C.Stored), C.Utf8) << "code page " << C.CodePage;
+}
+
+// Strict UTF-8: shortest forms, no surrogates, nothing beyond U+10FFFF.
+bool IsStrictUtf8(std::string_view Text) {
+  for (std::size_t I = 0; I < Text.size();) {
+    const auto B = static_cast<unsigned char>(Text[I]);
+    const std::size_t Length = B < 0x80 ? 1 : B >= 0xC2 && B < 0xE0 ? 2 : B >= 0xE0 && B < 0xF0 ? 3 : B >= 0xF0 && B < 0xF5 ? 4 : 0;
+    if (Length == 0 || I + Length > Text.size())
+      return false;
+    char32_t C = Length == 1 ? B : B & (0x7F >> Length);
+    for (std::size_t K = 1; K < Length; ++K) {
+      const auto Next = static_cast<unsigned char>(Text[I + K]);
+      if ((Next & 0xC0) != 0x80)
+        return false;
+      C = (C << 6) | (Next & 0x3F);
+    }
+    if ((Length == 3 && C < 0x800) || (Length == 4 && (C < 0x10000 || C > 0x10FFFF)) || (C >= 0xD800 && C <= 0xDFFF))
+      return false;
+    I += Length;
+  }
+  return true;
+}
+
+// Every byte pair of each double-byte code page, followed by ASCII that no lead byte takes as its second
+// byte, and every lead byte alone at the end: valid UTF-8, the ASCII text intact. Run under the sanitizers,
+// this also shows that decoding never reads outside its input.
+TEST(AnsiToUtf8Test, EveryPairOfTheDoubleByteCodePages) {
+  const std::string Ascii = " 09.,;";
+  for (const int CodePage : {932, 936, 949, 950}) {
+    const TAnsiToUtf8 Converter(CodePage);
+    for (int First = 0; First < 256; ++First) {
+      const std::string Alone(1, static_cast<char>(First));
+      ASSERT_TRUE(IsStrictUtf8(Converter.Convert(Alone))) << CodePage << " " << First;
+      for (int Second = 0; Second < 256; ++Second) {
+        const std::string Stored = {static_cast<char>(First), static_cast<char>(Second)};
+        const auto Text = std::make_unique<char[]>(Stored.size() + Ascii.size()); // exactly the bytes, no more
+        std::memcpy(Text.get(), (Stored + Ascii).data(), Stored.size() + Ascii.size());
+        const std::string Utf8 = Converter.Convert(std::string_view(Text.get(), Stored.size() + Ascii.size()));
+        ASSERT_TRUE(IsStrictUtf8(Utf8) && Utf8.ends_with(Ascii) && Utf8.size() > Ascii.size())
+            << CodePage << " " << First << " " << Second;
+      }
+    }
+  }
 }
 
 TEST(AnsiToUtf8Test, SingleAndDoubleByteCodePages) {
   for (const int CodePage : {874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258})
-    EXPECT_TRUE(TAnsiToUtf8(CodePage).IsSingleByte()) << CodePage;
+    EXPECT_FALSE(TAnsiToUtf8(CodePage).IsDoubleByte()) << CodePage;
   for (const int CodePage : {932, 936, 949, 950})
-    EXPECT_FALSE(TAnsiToUtf8(CodePage).IsSingleByte()) << CodePage;
+    EXPECT_TRUE(TAnsiToUtf8(CodePage).IsDoubleByte()) << CodePage;
 }
 
-TEST(AnsiToUtf8Test, UnknownCodePageDecodesNothing) {
-  EXPECT_EQ(TAnsiToUtf8(12345).Convert("abc\xE9"), "");
+TEST(AnsiToUtf8Test, CodePageTheSystemCannotDecodeIsAnError) {
+  for (const int CodePage : {12345, 65001, 437}) {
+    try {
+      TAnsiToUtf8 Converter(CodePage);
+      ADD_FAILURE() << CodePage << " decoded";
+    } catch (const EEncodingError& E) {
+      EXPECT_EQ(E.Message(), "Code page " + std::to_string(CodePage) + " is not available");
+    }
+  }
 }
 
 TEST(FieldPreparerTest, Examples) {

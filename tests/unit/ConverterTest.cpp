@@ -38,7 +38,7 @@ TEST(ConverterTest, FailedReadEndsTheRunAfterTheWholeDocumentsBeforeIt) {
   sys::hooks::RawRead = FailingRead;
   int Code = 0;
   try {
-    ConvertDatabase({Path}, Preparer, Out);
+    WriteFeed(Path, Preparer, Out);
   } catch (const EInOutError& E) {
     Code = E.Code();
   }

@@ -1,4 +1,4 @@
-// PortableTextTest.cpp - command-line splitting, locale code pages, lexical paths, system texts.
+// PortableTextTest.cpp - command-line splitting, lexical paths, system texts, I/O error messages.
 #include "platform/Exceptions.h"
 #include "platform/PortableText.h"
 
@@ -26,26 +26,6 @@ TEST(SplitCommandLineTest, Cases) {
   };
   for (const auto& [Line, Expected] : Cases)
     EXPECT_EQ(SplitCommandLine(Line), Expected) << Line;
-}
-
-TEST(CodePageOfLocaleTest, Cases) {
-  const std::pair<const char*, int> Cases[] = {
-      {"C", 1252},           {"POSIX", 1252},          {"en_US.UTF-8", 1252},   {"de_DE@euro", 1252},
-      {"ru_RU.UTF-8", 1251}, {"ru", 1251},             {"uk_UA", 1251},         {"sr_RS@latin", 1251},
-      {"kk_KZ.UTF-8", 1251}, {"pl_PL.UTF-8", 1250},    {"cs_CZ", 1250},         {"sq_AL", 1250},
-      {"el_GR.UTF-8", 1253}, {"tr_TR.UTF-8", 1254},    {"az_AZ", 1254},         {"he_IL.UTF-8", 1255},
-      {"yi_US", 1255},       {"ar_EG.UTF-8", 1256},    {"fa_IR", 1256},         {"lt_LT.UTF-8", 1257},
-      {"et_EE", 1257},       {"vi_VN.UTF-8", 1258},    {"th_TH.UTF-8", 874},    {"ja_JP.UTF-8", 932},
-      {"ko_KR.UTF-8", 949},  {"zh_CN.UTF-8", 936},     {"zh_SG", 936},          {"zh_TW.UTF-8", 950},
-      {"zh_HK", 950},        {"zh_MO", 950},           {"zh", 1252},            {"xx_YY", 1252},
-      // A charset naming a Windows ANSI code page is taken as given, whatever the language.
-      {"en_US.CP1251", 1251}, {"en_US.cp1250", 1250},  {"de_DE.WINDOWS-1257", 1257}, {"ru_RU.windows-1252", 1252},
-      {"ja_JP.SJIS", 932},   {"en_US.CP932", 932},     {"zh_CN.GBK", 936},      {"zh_TW.BIG5", 950},
-      {"en.CP949", 949},     {"en.CP874", 874},        {"ru_RU.CP866", 1251},   {"ru_RU.KOI8-R", 1251},
-      {"en_US.CP1259", 1252}, {"ru_RU.CP", 1251},
-  };
-  for (const auto& [Locale, CodePage] : Cases)
-    EXPECT_EQ(CodePageOfLocale(Locale), CodePage) << Locale;
 }
 
 TEST(LexicalAbsolutePathTest, Cases) {

@@ -101,15 +101,16 @@ TEST(PosixFileTest, FileShrunkAfterOpenGivesAShortRead) {
   EXPECT_EQ(Stream.ReadRecord(&R), 10);
 }
 
-// The C library's converter leaves a byte that starts no valid character to the decoder, which makes it
-// U+FFFD and goes on with the next byte.
-TEST(PosixCodePageTest, InvalidDoubleByteSequences) {
-  const std::pair<std::string, std::string> Cases[] = {
-      {"a\x82", "a\xEF\xBF\xBD"},          // a lead byte cut off at the end
-      {"\x81\x20x", "\xEF\xBF\xBD x"},     // a lead byte before a byte that cannot follow it
+// A code page the C library cannot convert is an error, not empty text.
+TEST(PosixCodePageTest, ConverterUnavailable) {
+  hooks::IconvOpen = [](const char*, const char*) {
+    errno = EINVAL;
+    return reinterpret_cast<iconv_t>(-1);
   };
-  for (const auto& [Stored, Utf8] : Cases)
-    EXPECT_EQ(TAnsiToUtf8(932).Convert(Stored), Utf8);
+  EXPECT_FALSE(TCodePageTable(1251).Available());
+  EXPECT_THROW(TAnsiToUtf8(1251), EEncodingError);
+  hooks::IconvOpen = ::iconv_open;
+  EXPECT_TRUE(TCodePageTable(1251).Available());
 }
 
 } // namespace

@@ -75,7 +75,7 @@ TEST_F(RecordStreamTest, ShortReadAtTheEnd) {
   Stream.Seek(std::int64_t{335}, TSeekOrigin::Beginning);
   ShareRecord R;
   EXPECT_EQ(Stream.ReadRecord(&R), 100);
-  EXPECT_EQ(Stream.LastError(), 0); // the end of the file is no failure
+  EXPECT_EQ(Stream.ReadError(), 0); // the end of the file is no failure
 }
 
 // A file that shrinks while it is read (possible where holding it is an advisory lock) is tested in

@@ -1,14 +1,17 @@
-// System.cpp (POSIX) - the operating-system services of System.h on Linux and other POSIX systems.
+// System.cpp (POSIX) - the operating-system services of System.h on Linux.
 #include "platform/System.h"
 
+#include "platform/CodePages.h"
 #include "platform/Exceptions.h"
 #include "platform/PortableText.h"
 #include "platform/posix/SystemHooks.h"
+#include "platform/posix/WindowsCharacters.h"
 
 #include <dlfcn.h>    // dladdr: the image base for report addresses
 #include <fcntl.h>    // open, fcntl
 #include <iconv.h>    // code-page decoding
-#include <signal.h>   // SIGPIPE
+#include <poll.h>     // poll: waiting for an output that does not block
+#include <signal.h>   // SIGPIPE, SIGXFSZ
 #include <sys/file.h> // flock: the no-sharing open
 #include <sys/stat.h> // stat, fstat
 #include <unistd.h>   // read, write, lseek, isatty, readlink, getcwd
@@ -25,6 +28,8 @@ namespace hooks {
 
 ssize_t (*RawRead)(int, void*, std::size_t) = ::read;
 ssize_t (*RawWrite)(int, const void*, std::size_t) = ::write;
+int (*RawPoll)(pollfd*, nfds_t, int) = ::poll;
+iconv_t (*IconvOpen)(const char*, const char*) = ::iconv_open;
 
 int ErrnoToIOResult(int Errno) {
   switch (Errno) {
@@ -62,8 +67,10 @@ std::int64_t Failed() {
 // ---- Process ----
 
 void InitProcess() {
-  // A write to a pipe whose reader has gone must fail with EPIPE (I/O error 232), not kill the process.
+  // A write to a pipe whose reader has gone must fail with EPIPE (I/O error 232), and a write beyond the
+  // file-size limit with EFBIG (I/O error 223), instead of killing the process without a report.
   ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
   // A closed standard descriptor would be handed to the next file we open, and output meant for standard
   // output would then go into (or fail on) the database. Hold each closed one with /dev/null, opened for
   // reading only, and remember that standard output was closed: its first write reports error 105.
@@ -141,6 +148,20 @@ THandle FileOpenExclusive(const std::string& Path) {
 
 void FileClose(THandle Handle) { ::close(static_cast<int>(Handle)); }
 
+std::int64_t FileSize(THandle Handle) {
+  struct stat Info;
+  if (::fstat(static_cast<int>(Handle), &Info) != 0)
+    return -1;
+  if (S_ISREG(Info.st_mode))
+    return Info.st_size;
+  if (S_ISBLK(Info.st_mode)) { // a disk: its size is where its end lies
+    const off_t End = ::lseek(static_cast<int>(Handle), 0, SEEK_END);
+    ::lseek(static_cast<int>(Handle), 0, SEEK_SET);
+    return End;
+  }
+  return -1;
+}
+
 std::int64_t FileRead(THandle Handle, void* Buffer, std::int64_t Count) {
   ssize_t Got;
   do
@@ -164,13 +185,6 @@ std::int64_t FileSeek(THandle Handle, std::int64_t Offset, TSeekOrigin Origin) {
   return Position == -1 ? Failed() : Position;
 }
 
-bool FileTruncate(THandle Handle, std::int64_t Size) {
-  if (::ftruncate(static_cast<int>(Handle), static_cast<off_t>(Size)) == 0)
-    return true;
-  Failed();
-  return false;
-}
-
 int LastError() { return GLastError; }
 
 // ---- Standard output and standard error ----
@@ -183,9 +197,17 @@ TOutputKind StdOutputKind() {
 }
 
 int StdOutputWrite(const char* Data, std::size_t Size) {
-  // A short write is completed: the loop hands over what is left until all is written or a write fails.
+  // A short write is completed: the loop hands over what is left until all is written or a write fails. An
+  // output that does not block (O_NONBLOCK, which a program sharing its output with others may set) takes
+  // nothing while it is full: the loop then waits until it can take more.
   while (Size > 0) {
     const std::int64_t Put = FileWrite(STDOUT_FILENO, Data, static_cast<std::int64_t>(Size));
+    if (Put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd Output = {STDOUT_FILENO, POLLOUT, 0};
+      while (hooks::RawPoll(&Output, 1, -1) == -1 && errno == EINTR) {
+      }
+      continue;
+    }
     if (Put < 0)
       return GLastError;
     if (Put == 0)
@@ -211,62 +233,44 @@ int AnsiCodePage() {
   return 1252;
 }
 
-std::string AnsiToOem(std::string Text) { return Text; }
+std::string ErrorOutputText(std::string Text) { return Text; }
 
-namespace {
+// The converter of the C library, from the code page to UTF-16 in this machine's byte order.
+struct TCodePageTable::TState {
+  iconv_t Converter;
+  ~TState() { ::iconv_close(Converter); }
+};
 
-bool IsDoubleByteCodePage(int CodePage) {
-  return CodePage == 932 || CodePage == 936 || CodePage == 949 || CodePage == 950;
-}
-
-iconv_t Converter(void* State) { return static_cast<iconv_t>(State); }
-
-} // namespace
-
-TCodePageDecoder::TCodePageDecoder(int CodePage)
-    : FCodePage(CodePage), FSingleByte(!IsDoubleByteCodePage(CodePage)), FState(nullptr) {
-  const char* Utf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
-  const iconv_t Cd = ::iconv_open(Utf16, ("CP" + std::to_string(CodePage)).c_str());
-  if (Cd != reinterpret_cast<iconv_t>(-1))
-    FState = Cd;
-}
-
-TCodePageDecoder::~TCodePageDecoder() {
-  if (FState != nullptr)
-    ::iconv_close(Converter(FState));
-}
-
-void TCodePageDecoder::Decode(std::string_view Text, std::u16string& Out) const {
-  Out.clear();
-  if (FState == nullptr)
+TCodePageTable::TCodePageTable(int CodePage) : FCodePage(CodePage) {
+  if (!IsAnsiCodePage(CodePage))
     return;
-  const iconv_t Cd = Converter(FState);
-  char16_t Units[512];
-  auto Convert = [&](char** In, std::size_t* InLeft) {
-    char* Put = reinterpret_cast<char*>(Units);
-    std::size_t PutLeft = sizeof Units;
-    const bool Ok = ::iconv(Cd, In, InLeft, &Put, &PutLeft) != static_cast<std::size_t>(-1);
-    const int Error = Ok ? 0 : errno;
-    Out.append(Units, static_cast<std::size_t>(Put - reinterpret_cast<char*>(Units)) / sizeof(char16_t));
-    return Error;
-  };
-  char* In = const_cast<char*>(Text.data());
-  std::size_t InLeft = Text.size();
-  ::iconv(Cd, nullptr, nullptr, nullptr, nullptr);
-  while (InLeft > 0) {
-    const int Error = Convert(&In, &InLeft);
-    if (Error == EILSEQ || Error == EINVAL) {
-      // A byte that starts no valid character is replaced, and decoding goes on with the next byte.
-      const auto Byte = static_cast<unsigned char>(*In);
-      Out += FSingleByte ? static_cast<char16_t>(Byte) : u'\uFFFD';
-      ++In;
-      --InLeft;
-      ::iconv(Cd, nullptr, nullptr, nullptr, nullptr);
-    } else if (Error != 0 && Error != E2BIG) {
-      return;
-    }
-  }
-  Convert(nullptr, nullptr); // what the converter still holds back
+  const char* Utf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+  const iconv_t Converter = hooks::IconvOpen(Utf16, ("CP" + std::to_string(CodePage)).c_str());
+  if (Converter != reinterpret_cast<iconv_t>(-1))
+    FState.reset(new TState{Converter});
+}
+
+TCodePageTable::~TCodePageTable() = default;
+
+int TCodePageTable::Character(std::string_view Bytes) const {
+  const bool Lead = !Bytes.empty() && IsLeadByte(FCodePage, static_cast<unsigned char>(Bytes[0]));
+  if (FState == nullptr || Bytes.size() != (Lead ? 2u : 1u))
+    return -1;
+  // Exactly these bytes must make one character: all of them taken, nothing left over, one code unit out
+  // (with whatever the converter held back until the end, as a letter waiting for a combining mark).
+  const iconv_t Converter = FState->Converter;
+  ::iconv(Converter, nullptr, nullptr, nullptr, nullptr);
+  char* In = const_cast<char*>(Bytes.data());
+  std::size_t InLeft = Bytes.size();
+  char16_t Units[4];
+  char* Out = reinterpret_cast<char*>(Units);
+  std::size_t OutLeft = sizeof Units;
+  const bool Converted = ::iconv(Converter, &In, &InLeft, &Out, &OutLeft) != static_cast<std::size_t>(-1) &&
+                         InLeft == 0 &&
+                         ::iconv(Converter, nullptr, nullptr, &Out, &OutLeft) != static_cast<std::size_t>(-1);
+  if (Converted && Out - reinterpret_cast<char*>(Units) == sizeof(char16_t))
+    return Units[0];
+  return WindowsOnlyCharacter(FCodePage, Bytes);
 }
 
 } // namespace tolvane::sys

@@ -1,9 +1,11 @@
 // SystemHooks.h - the system calls under the POSIX file and output functions, replaceable by tests.
 //
-// Tests point these at fakes to inject EINTR, short transfers, EPIPE, ENOSPC or EIO without root or special
-// devices, and restore the originals afterwards. The program itself never changes them.
+// Tests point these at fakes to inject EINTR, short transfers, EAGAIN, EPIPE, ENOSPC or EIO, or a code page
+// the C library cannot convert, without root or special devices, and restore the originals afterwards. The program itself never changes them.
 #pragma once
 
+#include <iconv.h>
+#include <poll.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -12,6 +14,8 @@ namespace tolvane::sys::hooks {
 
 extern ssize_t (*RawRead)(int Fd, void* Buffer, std::size_t Count);
 extern ssize_t (*RawWrite)(int Fd, const void* Buffer, std::size_t Count);
+extern int (*RawPoll)(pollfd* Fds, nfds_t Count, int Timeout);
+extern iconv_t (*IconvOpen)(const char* ToCode, const char* FromCode);
 
 // The I/O result code (Windows numbering) of an errno value.
 int ErrnoToIOResult(int Errno);

@@ -1,9 +1,11 @@
 // System.cpp (Windows) - the operating-system services of System.h over the Win32 API.
 //
-// Texts crossing this layer (command line, paths, system messages) are in the ANSI code page, through the
-// ...A functions. I/O result codes are GetLastError values as the system gives them.
+// Texts crossing this layer (command line, paths, system messages) are UTF-8, through the ...W functions, so
+// that any name Windows can hold reaches the file it names. I/O result codes are GetLastError values as the
+// system gives them.
 #include "platform/System.h"
 
+#include "platform/CodePages.h"
 #include "platform/Exceptions.h"
 #include "platform/PortableText.h"
 #include "platform/windows/WindowsApi.h"
@@ -25,6 +27,55 @@ HANDLE GStdOutput = nullptr;
 
 HANDLE ToHandle(THandle Handle) { return reinterpret_cast<HANDLE>(Handle); }
 
+std::wstring Wide(std::string_view Text) {
+  if (Text.empty())
+    return {};
+  const int Size = static_cast<int>(std::min<std::size_t>(Text.size(), INT_MAX));
+  std::wstring Result(static_cast<std::size_t>(::MultiByteToWideChar(CP_UTF8, 0, Text.data(), Size, nullptr, 0)),
+                      L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, Text.data(), Size, Result.data(), static_cast<int>(Result.size()));
+  return Result;
+}
+
+// UTF-16 text in UTF-8, or in another code page.
+std::string Utf8(std::wstring_view Text, UINT CodePage = CP_UTF8) {
+  if (Text.empty())
+    return {};
+  const int Size = static_cast<int>(std::min<std::size_t>(Text.size(), INT_MAX));
+  std::string Result(
+      static_cast<std::size_t>(::WideCharToMultiByte(CodePage, 0, Text.data(), Size, nullptr, 0, nullptr, nullptr)),
+      '\0');
+  ::WideCharToMultiByte(CodePage, 0, Text.data(), Size, Result.data(), static_cast<int>(Result.size()), nullptr,
+                        nullptr);
+  return Result;
+}
+
+// The path made absolute against the current directory; empty when the system cannot make it so.
+std::wstring FullPath(const std::string& Path) {
+  const std::wstring Name = Wide(Path);
+  const DWORD Needed = ::GetFullPathNameW(Name.c_str(), 0, nullptr, nullptr);
+  if (Needed == 0)
+    return {};
+  std::wstring Result(Needed, L'\0');
+  const DWORD Length = ::GetFullPathNameW(Name.c_str(), Needed, Result.data(), nullptr);
+  if (Length == 0 || Length >= Needed)
+    return {}; // the current directory changed between the two calls
+  Result.resize(Length);
+  return Result;
+}
+
+// The name under which the file functions find Path at any length: its absolute path in the \\?\ form,
+// which they take as it is, without the limit of MAX_PATH characters. Device names (\\.\...) stay as
+// they are.
+std::wstring SystemPath(const std::string& Path) {
+  const std::wstring Full = FullPath(Path);
+  if (Full.empty() || Full.starts_with(LR"(\\?\)") || Full.starts_with(LR"(\\.\)"))
+    return Full;
+  if (Full.starts_with(LR"(\\)"))
+    return LR"(\\?\UNC\)" + Full.substr(2); // \\server\share\...
+  return LR"(\\?\)" + Full;
+}
+
 // The calling thread's last error as an I/O result; never 0, since a failure must stay a failure.
 int LastSystemError() {
   const DWORD Error = ::GetLastError();
@@ -36,14 +87,13 @@ std::int64_t Failed() {
   return -1;
 }
 
-// The system's text for an error code, in the ANSI code page, without its trailing ".\r\n"; empty when the
-// system has none.
+// The system's text for an error code, without its trailing ".\r\n"; empty when the system has none.
 std::string SystemErrorText(DWORD Code) {
-  char* Buffer = nullptr;
-  const DWORD Length = ::FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+  wchar_t* Buffer = nullptr;
+  const DWORD Length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                             FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, Code, 0, reinterpret_cast<char*>(&Buffer), 0, nullptr);
-  std::string Text = Length > 0 && Buffer != nullptr ? std::string(Buffer, Length) : std::string();
+                                        nullptr, Code, 0, reinterpret_cast<wchar_t*>(&Buffer), 0, nullptr);
+  std::string Text = Length > 0 && Buffer != nullptr ? Utf8(std::wstring_view(Buffer, Length)) : std::string();
   if (Buffer != nullptr)
     ::LocalFree(Buffer);
   return TrimSystemText(std::move(Text));
@@ -63,18 +113,19 @@ void InitProcess() {
 }
 
 std::vector<std::string> Arguments(int, char**) {
-  // The command line as the process received it, split by the program's own rule rather than the C
-  // runtime's (which treats backslashes before quotes as escapes). Its first word is the program name.
-  std::vector<std::string> Words = SplitCommandLine(::GetCommandLineA());
+  // The command line as the process received it, in UTF-16, split by the program's own rule rather than the
+  // C runtime's (which treats backslashes before quotes as escapes). In UTF-8 the rule's bytes - white space
+  // and the double quote - are never part of another character. Its first word is the program name.
+  std::vector<std::string> Words = SplitCommandLine(Utf8(::GetCommandLineW()));
   if (!Words.empty())
     Words.erase(Words.begin());
   return Words;
 }
 
 std::string ModuleFileName() {
-  std::string Path(MAX_PATH, '\0');
+  std::wstring Path(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD Length = ::GetModuleFileNameA(nullptr, Path.data(), static_cast<DWORD>(Path.size()));
+    const DWORD Length = ::GetModuleFileNameW(nullptr, Path.data(), static_cast<DWORD>(Path.size()));
     if (Length == 0)
       return "Tolvane.exe";
     if (Length < Path.size()) {
@@ -83,21 +134,12 @@ std::string ModuleFileName() {
     }
     Path.resize(Path.size() * 2); // cut off: ask again with more room
   }
-  // The name starts after the last separator. In a double-byte code page a separator's byte value can be the
-  // second byte of a character, so the walk steps over whole characters.
-  std::size_t Start = 0;
-  for (std::size_t I = 0; I < Path.size(); ++I) {
-    if (::IsDBCSLeadByte(static_cast<BYTE>(Path[I])))
-      ++I;
-    else if (Path[I] == '\\' || Path[I] == '/' || Path[I] == ':')
-      Start = I + 1;
-  }
-  return Path.substr(Start);
+  return Utf8(Path.substr(Path.find_last_of(L"\\/:") + 1));
 }
 
 std::uintptr_t ImageOffset(const void* Address) {
   // The program is one static image: its code lies at and after the base of the process's own module.
-  const auto Base = reinterpret_cast<std::uintptr_t>(::GetModuleHandleA(nullptr));
+  const auto Base = reinterpret_cast<std::uintptr_t>(::GetModuleHandleW(nullptr));
   const auto At = reinterpret_cast<std::uintptr_t>(Address);
   return At >= Base ? At - Base : At;
 }
@@ -105,26 +147,19 @@ std::uintptr_t ImageOffset(const void* Address) {
 // ---- Files ----
 
 bool IsExistingNonDirectory(const std::string& Path) {
-  const DWORD Attributes = ::GetFileAttributesA(Path.c_str());
+  const DWORD Attributes = ::GetFileAttributesW(SystemPath(Path).c_str());
   return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 std::string ExpandFileName(const std::string& Path) {
-  const DWORD Needed = ::GetFullPathNameA(Path.c_str(), 0, nullptr, nullptr);
-  if (Needed == 0)
-    return Path;
-  std::string Result(Needed, '\0');
-  const DWORD Length = ::GetFullPathNameA(Path.c_str(), Needed, Result.data(), nullptr);
-  if (Length == 0 || Length >= Needed)
-    return Path; // the current directory changed between the two calls
-  Result.resize(Length);
-  return Result;
+  const std::wstring Full = FullPath(Path);
+  return Full.empty() ? Path : Utf8(Full);
 }
 
 THandle FileOpenExclusive(const std::string& Path) {
   // Share mode 0: while the file is open nobody else can open it, and the open fails while anybody else has.
-  const HANDLE File = ::CreateFileA(Path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr);
+  const HANDLE File = ::CreateFileW(SystemPath(Path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
   if (File != INVALID_HANDLE_VALUE)
     return reinterpret_cast<THandle>(File);
   const DWORD Error = ::GetLastError();
@@ -133,10 +168,17 @@ THandle FileOpenExclusive(const std::string& Path) {
 
 void FileClose(THandle Handle) { ::CloseHandle(ToHandle(Handle)); }
 
+std::int64_t FileSize(THandle Handle) {
+  LARGE_INTEGER Size;
+  if (::GetFileType(ToHandle(Handle)) != FILE_TYPE_DISK || !::GetFileSizeEx(ToHandle(Handle), &Size))
+    return -1; // a pipe, or a character device: read to its end
+  return Size.QuadPart;
+}
+
 std::int64_t FileRead(THandle Handle, void* Buffer, std::int64_t Count) {
   DWORD Got = 0;
   if (!::ReadFile(ToHandle(Handle), Buffer, CallSize(Count), &Got, nullptr))
-    return Failed();
+    return ::GetLastError() == ERROR_BROKEN_PIPE ? 0 : Failed(); // a pipe whose writer has gone has ended
   return Got;
 }
 
@@ -156,18 +198,6 @@ std::int64_t FileSeek(THandle Handle, std::int64_t Offset, TSeekOrigin Origin) {
   if (!::SetFilePointerEx(ToHandle(Handle), Distance, &Position, Method))
     return Failed();
   return Position.QuadPart;
-}
-
-bool FileTruncate(THandle Handle, std::int64_t Size) {
-  // SetEndOfFile cuts at the file pointer; the pointer is put back afterwards, as a truncation leaves it.
-  const std::int64_t Saved = FileSeek(Handle, 0, TSeekOrigin::Current);
-  if (Saved < 0 || FileSeek(Handle, Size, TSeekOrigin::Beginning) < 0)
-    return false;
-  const bool Cut = ::SetEndOfFile(ToHandle(Handle)) != 0;
-  if (!Cut)
-    GLastError = LastSystemError();
-  FileSeek(Handle, Saved, TSeekOrigin::Beginning);
-  return Cut;
 }
 
 int LastError() { return GLastError; }
@@ -213,47 +243,38 @@ void StdErrorWrite(const char* Data, std::size_t Size) {
 
 int AnsiCodePage() { return static_cast<int>(::GetACP()); }
 
-std::string AnsiToOem(std::string Text) {
-  if (!Text.empty())
-    ::CharToOemBuffA(Text.data(), Text.data(), static_cast<DWORD>(std::min<std::size_t>(Text.size(), MAXDWORD)));
-  return Text;
+std::string ErrorOutputText(std::string Text) {
+  // Through WideCharToMultiByte of kernel32, which every program links anyway.
+  return Utf8(Wide(Text), CP_OEMCP);
 }
 
-namespace {
+struct TCodePageTable::TState {
+  WCHAR DefaultCharacter; // what the code page's table gives a byte it defines nothing for
+};
 
-// MultiByteToWideChar needs no converter object: FState only marks a code page the system can decode.
-char GDecodable;
-
-} // namespace
-
-TCodePageDecoder::TCodePageDecoder(int CodePage) : FCodePage(CodePage), FSingleByte(true), FState(nullptr) {
-  // 0 to 3 name the current ANSI, OEM, Macintosh and thread code pages, not a code page of their own.
-  CPINFO Info;
-  if (CodePage > 3 && ::GetCPInfo(static_cast<UINT>(CodePage), &Info)) {
-    FSingleByte = Info.MaxCharSize == 1;
-    FState = &GDecodable;
-  }
+TCodePageTable::TCodePageTable(int CodePage) : FCodePage(CodePage) {
+  CPINFOEXW Info;
+  if (IsAnsiCodePage(CodePage) && ::GetCPInfoExW(static_cast<UINT>(CodePage), 0, &Info))
+    FState.reset(new TState{Info.UnicodeDefaultChar});
 }
 
-TCodePageDecoder::~TCodePageDecoder() = default;
+TCodePageTable::~TCodePageTable() = default;
 
-void TCodePageDecoder::Decode(std::string_view Text, std::u16string& Out) const {
-  // Without MB_ERR_INVALID_CHARS the system's table decides what a byte that starts no valid character
-  // becomes, and decoding goes on after it. Field texts are at most 255 bytes, far below an int's range.
-  Out.clear();
-  if (FState == nullptr || Text.empty())
-    return;
+int TCodePageTable::Character(std::string_view Bytes) const {
+  const bool Lead = !Bytes.empty() && IsLeadByte(FCodePage, static_cast<unsigned char>(Bytes[0]));
+  if (FState == nullptr || Bytes.size() != (Lead ? 2u : 1u))
+    return -1;
   const auto CodePage = static_cast<UINT>(FCodePage);
-  const int Size = static_cast<int>(std::min<std::size_t>(Text.size(), INT_MAX));
-  // One UTF-16 unit per byte is room enough for the ANSI code pages; the size is asked for otherwise.
-  Out.resize(static_cast<std::size_t>(Size));
-  int Units = ::MultiByteToWideChar(CodePage, 0, Text.data(), Size, reinterpret_cast<wchar_t*>(Out.data()), Size);
-  if (Units == 0 && ::GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
-    const int Needed = ::MultiByteToWideChar(CodePage, 0, Text.data(), Size, nullptr, 0);
-    Out.resize(static_cast<std::size_t>(std::max(Needed, 0)));
-    Units = ::MultiByteToWideChar(CodePage, 0, Text.data(), Size, reinterpret_cast<wchar_t*>(Out.data()), Needed);
-  }
-  Out.resize(static_cast<std::size_t>(std::max(Units, 0)));
+  const int Size = static_cast<int>(Bytes.size());
+  wchar_t Units[2];
+  if (::MultiByteToWideChar(CodePage, MB_ERR_INVALID_CHARS, Bytes.data(), Size, Units, 2) == 1)
+    return Units[0];
+  // Strict decoding also refuses the single bytes that the table gives a private-use character (0xDB of 874,
+  // 0xA0 of 932, ...), which the table defines all the same: anything but its default character is defined.
+  if (!Lead && ::MultiByteToWideChar(CodePage, 0, Bytes.data(), 1, Units, 2) == 1 &&
+      Units[0] != FState->DefaultCharacter)
+    return Units[0];
+  return -1;
 }
 
 } // namespace tolvane::sys

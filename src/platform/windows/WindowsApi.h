@@ -11,6 +11,3 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-
-// winuser.h names CharToOemA also AnsiToOem, as a macro that would rename the function of System.h.
-#undef AnsiToOem
