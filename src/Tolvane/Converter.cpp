@@ -40,12 +40,12 @@ void ConvertDatabase(const std::vector<std::string>& Arguments, int CodePage, TF
   const std::string& Path = Arguments.front();
   if (!sys::IsExistingNonDirectory(Path))
     return;
+  TRecordStream Stream(Path); // closed on every way out of here
   const TFieldPreparer Preparer(CodePage);
-  WriteFeed(Path, Preparer, Out);
+  WriteFeed(Stream, Preparer, Out);
 }
 
-void WriteFeed(const std::string& Path, const TFieldPreparer& Preparer, TFeedOutput& Out) {
-  TRecordStream Stream(Path); // closed on every way out of here
+void WriteFeed(TRecordStream& Stream, const TFieldPreparer& Preparer, TFeedOutput& Out) {
   Out.WriteLine(FeedHeader);
   Stream.First();
   ShareRecord Record;

@@ -1,6 +1,7 @@
 // Converter.h - the conversion of a share database into the xmlpipe2 feed.
 #pragma once
 
+#include "BigDB/RecordStream.h"
 #include "Tolvane/FeedOutput.h"
 #include "fieldtext/FieldPreparer.h"
 
@@ -30,15 +31,15 @@ inline constexpr std::string_view FeedFooter = "</sphinx:docset>\r\n";
 
 // Run the conversion on the command-line arguments (program name excluded, empty ones dropped): the usage
 // line without an argument; nothing for a path that names nothing or a directory; otherwise the feed of the
-// database, its texts decoded with CodePage. Errors are raised, never caught: EEncodingError before anything
-// is written when the system cannot decode CodePage. What the last 0 to 127 bytes of the feed need is a
-// Flush of Out by the caller.
+// database, its texts decoded with CodePage. Errors are raised, never caught: EEncodingError, once the
+// database is open and before anything is written, when the system cannot decode CodePage. What the last
+// 0 to 127 bytes of the feed need is a Flush of Out by the caller.
 void ConvertDatabase(const std::vector<std::string>& Arguments, int CodePage, TFeedOutput& Out);
 
-// The feed of the database at Path: the header, one document per whole record, ids from 1 in file order,
-// and the footer. A file whose size the system can tell has as many records as its size at open holds; a
-// pipe is read to its end. A record that cannot be read whole ends the run with EInOutError, before any of
-// it is written.
-void WriteFeed(const std::string& Path, const TFieldPreparer& Preparer, TFeedOutput& Out);
+// The feed of the database open in Stream: the header, one document per whole record, ids from 1 in file
+// order, and the footer. A file whose size the system can tell has as many records as its size at open
+// holds; a pipe is read to its end. A record that cannot be read whole ends the run with EInOutError,
+// before any of it is written.
+void WriteFeed(TRecordStream& Stream, const TFieldPreparer& Preparer, TFeedOutput& Out);
 
 } // namespace tolvane

@@ -1,10 +1,12 @@
 """End-to-end runs of the built converter: whole output bytes, standard error and exit status."""
 import os
 import re
+import resource
 import shutil
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 
@@ -96,6 +98,11 @@ class OutputCases(TempDirTest):
              feed(doc(1, "А".encode(), b"", b"", b""))),
             ("Shift-JIS from LANG", rec("太郎".encode("cp932"), b"", "表\\写真.jpg".encode("cp932")), ["DB"],
              {"LANG": "ja_JP.UTF-8"}, feed(doc(1, "太郎".encode(), "表\\写真.jpg".encode(), b"", b"jpg"))),
+            ("LC_CTYPE before LANG", rec(b"\xc0", b"", b""), ["DB"], {"LC_CTYPE": "el_GR.UTF-8", "LANG": "ru_RU.UTF-8"},
+             feed(doc(1, "ΐ".encode(), b"", b"", b""))),
+            # Two bytes that make no character of 949 give one U+FFFD, and nothing after them is lost.
+            ("a broken pair in Korean", rec(b"\xa2\xe8", b"", b"\xa2\xe8file.txt"), ["DB"], {"LC_ALL": "ko_KR.UTF-8"},
+             feed(doc(1, "\ufffd".encode(), "\ufffdfile.txt".encode(), b"", b"txt"))),
         ]
         for name, data, args, env, expected in cases:
             with self.subTest(name):
@@ -121,8 +128,9 @@ class OutputCases(TempDirTest):
 class FailureCases(TempDirTest):
     """Runs that fail: the output handed over before the failure, one report, status 1."""
 
-    def assertReport(self, err, message):
-        self.assertRegex(err, b"^" + REPORT_HEAD + re.escape(message) + rb"\r\n\r\n$")
+    def assertReport(self, err, message, kind=b"EInOutError"):
+        head = REPORT_HEAD.replace(rb"(EInOutError|EFOpenError)", kind)
+        self.assertRegex(err, b"^" + head + re.escape(message) + rb"\r\n\r\n$")
 
     def test_full_disk(self):
         with open("/dev/full", "wb") as full:
@@ -175,6 +183,117 @@ class FailureCases(TempDirTest):
         self.assertEqual(out, self.SHRUNK_FEED)
         self.assertReport(err, b"Read beyond end of file.")
         self.assertEqual(status, 1)
+
+    def test_file_size_limit(self):
+        # Beyond the limit a write fails with EFBIG, instead of the signal that would end the run unreported.
+        limit, path = 20 * 1024, self.big_db(2000)
+        output = os.path.join(self.dir, "out.feed")
+        with open(output, "wb") as out:
+            proc = subprocess.run(command() + [path], stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.PIPE,
+                                  env=environment(), timeout=60,
+                                  preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)))
+        self.assertReport(proc.stderr, b"I/O error 223.")
+        self.assertEqual(proc.returncode, 1)
+        with open(output, "rb") as out:
+            self.assertEqual(out.read(), run(path)[1][:limit])  # every byte written before it kept
+
+    def test_out_of_memory(self):
+        def under(limit, *args, stdout=subprocess.PIPE):
+            return subprocess.run(command() + list(args), stdin=subprocess.DEVNULL, stdout=stdout,
+                                  stderr=subprocess.PIPE, env=environment(), timeout=60,
+                                  preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+
+        def reports_a_failure(limit):
+            # The usage line written to a full disk: the least run that raises an error and reports it.
+            with open("/dev/full", "wb") as full:
+                proc = under(limit, stdout=full)
+            return proc.returncode == 1 and proc.stderr.endswith(b"I/O error 112.\r\n\r\n")
+
+        if not reports_a_failure(1 << 30):
+            self.skipTest("this build needs more address space than a limit leaves (sanitizers)")
+        # The least address space in which the program starts, raises an error and reports it; a conversion
+        # needs more (its read-ahead buffer alone is 256 KiB), so there memory runs out.
+        low, high = 1 << 20, 1 << 30
+        while high - low > 4096:
+            middle = (low + high) // 2
+            low, high = (low, middle) if reports_a_failure(middle) else (middle, high)
+        proc = under(high, self.big_db(3))
+        self.assertReport(proc.stderr, b"Out of memory.", kind=b"EOutOfMemory")
+        self.assertEqual((proc.returncode, proc.stdout), (1, b""))
+
+
+class DatabaseThroughAPipe(TempDirTest):
+    """A database whose size cannot be known - a pipe, a FIFO - is read to its end: every whole record becomes
+    a document, as from the file."""
+
+    def through(self, way, data):
+        """(status, stdout, stderr) of a run on data arriving through a pipe in one of the ways a shell gives."""
+        if way == "standard input":
+            proc = subprocess.run(command() + ["/dev/stdin"], input=data, capture_output=True, env=environment(),
+                                  timeout=60)
+            return proc.returncode, proc.stdout, proc.stderr
+        if way == "process substitution":
+            source = self.db(data, "source.dat")
+            proc = subprocess.run(["bash", "-c", 'exec "$@" <(cat "$0")', source] + command(),
+                                  stdin=subprocess.DEVNULL, capture_output=True, env=environment(), timeout=60)
+            return proc.returncode, proc.stdout, proc.stderr
+        # A FIFO, written in pieces that do not fall on record boundaries.
+        fifo = os.path.join(self.dir, "fifo")
+        os.mkfifo(fifo)
+
+        def write():
+            with open(fifo, "wb") as f:
+                for start in range(0, len(data), 1001):
+                    f.write(data[start:start + 1001])
+                    f.flush()
+
+        writer = threading.Thread(target=write)
+        writer.start()
+        try:
+            return run(fifo)
+        finally:
+            writer.join(timeout=60)
+            os.unlink(fifo)
+
+    def test_same_feed_as_from_the_file(self):
+        many = b"".join(rec(b"nick%d" % i, TTH, b"file%d.txt" % i) for i in range(2000))  # > one read-ahead
+        cases = [
+            ("empty", b"", ["standard input"]),
+            ("a partial record only", rec(b"x")[:334], ["standard input"]),
+            ("one record", rec(b"Bob", TTH, b"song.mp3"), ["standard input"]),
+            ("2000 records and a partial one", many + rec(b"partial")[:200],
+             ["standard input", "process substitution", "FIFO"]),
+        ]
+        for name, data, ways in cases:
+            status, expected, err = run(self.db(data))
+            self.assertEqual((status, err), (0, b""))
+            for way in ways:
+                with self.subTest(name, way=way):
+                    self.assertEqual(self.through(way, data), (0, expected, b""))
+
+
+class StandardOutputThatDoesNotBlock(TempDirTest):
+    def test_whole_feed_through_a_slow_reader(self):
+        # A full pipe whose writing end is in non-blocking mode takes nothing (EAGAIN): the run waits until
+        # it takes more, and the feed arrives whole.
+        path = self.big_db(2000)
+        expected = run(path)[1]
+        reader, writer = os.pipe()
+        os.set_blocking(writer, False)
+        with subprocess.Popen(command() + [path], stdin=subprocess.DEVNULL, stdout=writer, stderr=subprocess.PIPE,
+                              env=environment()) as proc:
+            os.close(writer)
+            time.sleep(0.3)  # the pipe fills up
+            out = b""
+            while chunk := os.read(reader, 4096):
+                out += chunk
+                time.sleep(0.001)
+            err = proc.stderr.read()
+            status = proc.wait(timeout=60)
+        os.close(reader)
+        self.assertEqual((status, err), (0, b""))
+        self.assertEqual(out, expected)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,13 +1,14 @@
 """Faults injected into the built converter's system calls (tests/fault/FaultShim.cpp, preloaded):
-failing reads of the database, and standard output that takes a few bytes per write or is interrupted.
-POSIX only; TOLVANE_FAULT_SHIM names the built shim."""
+failing reads of the database, standard output that takes a few bytes per write or is interrupted, and a C
+library without code-page converters. POSIX only; TOLVANE_FAULT_SHIM names the built shim."""
 import os
 import re
 import shutil
+import subprocess
 import tempfile
 import unittest
 
-from tolvane_run import REPORT_HEAD, environment, run, sharedb
+from tolvane_run import REPORT_HEAD, command, environment, run, sharedb
 
 TTH = b"H" * 39
 
@@ -29,10 +30,13 @@ class InjectedFaults(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.dir, True)
 
-    def run_with(self, **faults):
-        env = environment(LD_PRELOAD=os.environ["TOLVANE_FAULT_SHIM"],
-                          ASAN_OPTIONS="verify_asan_link_order=0", **faults)
-        return run(self.db, env=env)
+    @staticmethod
+    def faulty(**faults):
+        return environment(LD_PRELOAD=os.environ["TOLVANE_FAULT_SHIM"], ASAN_OPTIONS="verify_asan_link_order=0",
+                           **faults)
+
+    def run_with(self, *args, **faults):
+        return run(*(args or (self.db,)), env=self.faulty(**faults))
 
     def test_output_that_takes_few_bytes_or_is_interrupted_loses_nothing(self):
         self.assertEqual(self.clean[0], 0)
@@ -50,6 +54,29 @@ class InjectedFaults(unittest.TestCase):
         self.assertEqual(out, sharedb.FEED_HEADER + documents)
         self.assertRegex(err, b"^" + REPORT_HEAD + re.escape(b"I/O error 1117.") + rb"\r\n\r\n$")
         self.assertEqual(status, 1)
+
+    def test_failed_read_of_a_pipe_is_reported_too(self):
+        # The database arrives through a pipe, which is read ahead; the read that fails may be one made to
+        # learn whether another record follows, and still ends the run after the whole documents before it.
+        with open(self.db, "rb") as f:
+            data = f.read()
+        proc = subprocess.run(command() + ["/dev/stdin"], input=data, capture_output=True, timeout=60,
+                              env=self.faulty(TOLVANE_FAULT_READ_FAIL_AFTER=str(100 * 335 + 167)))
+        documents = b"".join(sharedb.document(i + 1, b"n%d" % i, b"Tom &amp; Jerry %d.avi" % i, TTH, b"avi")
+                             for i in range(100))
+        self.assertEqual(proc.stdout, sharedb.FEED_HEADER + documents)
+        self.assertRegex(proc.stderr, b"^" + REPORT_HEAD + re.escape(b"I/O error 1117.") + rb"\r\n\r\n$")
+        self.assertEqual(proc.returncode, 1)
+
+    def test_no_code_page_converter(self):
+        status, out, err = self.run_with(TOLVANE_FAULT_NO_ICONV="1", LC_ALL="ko_KR.UTF-8")
+        self.assertRegex(err, rb"^Exception EEncodingError in module Tolvane at [0-9A-F]{8}\.\r\n"
+                              rb"Code page 949 is not available\.\r\n\r\n$")
+        self.assertEqual((status, out), (1, b""))
+        # The code page is needed only once the usage line and the existence test are behind.
+        for args, expected in (((), sharedb.USAGE), ((os.path.join(self.dir, "absent.dat"),), b"")):
+            with self.subTest(args=args):
+                self.assertEqual(run(*args, env=self.faulty(TOLVANE_FAULT_NO_ICONV="1")), (0, expected, b""))
 
 
 if __name__ == "__main__":

@@ -6,7 +6,9 @@
 //                                    with EIO
 //   TOLVANE_FAULT_WRITE_MAX=K        a write to standard output takes at most K bytes
 //   TOLVANE_FAULT_WRITE_EINTR=1      every other write to standard output is interrupted (EINTR) first
+//   TOLVANE_FAULT_NO_ICONV=1         the C library has no code-page converter (iconv_open fails)
 #include <dlfcn.h>
+#include <iconv.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -55,4 +57,13 @@ extern "C" ssize_t write(int Fd, const void* Buffer, size_t Count) {
     return -1;
   }
   return RealWrite(Fd, Buffer, Max > 0 && Count > static_cast<size_t>(Max) ? static_cast<size_t>(Max) : Count);
+}
+
+extern "C" iconv_t iconv_open(const char* ToCode, const char* FromCode) {
+  static const auto RealOpen = Next<iconv_t (*)(const char*, const char*)>("iconv_open");
+  if (Setting("TOLVANE_FAULT_NO_ICONV") == 1) {
+    errno = EINVAL;
+    return reinterpret_cast<iconv_t>(-1);
+  }
+  return RealOpen(ToCode, FromCode);
 }

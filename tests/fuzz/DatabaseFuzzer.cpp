@@ -1,6 +1,6 @@
 // DatabaseFuzzer.cpp - any bytes as a whole database: the complete feed, parsed by expat (the parser the
 // indexer uses), is well-formed and holds exactly one document per whole record, ids 1 to n in order, in
-// the code pages 1251, 1252 and 932.
+// every ANSI code page.
 #include "Tolvane/Converter.h"
 #include "Tolvane/FeedOutput.h"
 #include "platform/Exceptions.h"
@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -53,7 +55,8 @@ void StartElement(void* User, const XML_Char* Name, const XML_Char** Attributes)
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-  static const TFieldPreparer Preparers[] = {TFieldPreparer(1251), TFieldPreparer(1252), TFieldPreparer(932)};
+  static const int CodePages[] = {874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 932, 936, 949, 950};
+  static const std::vector<TFieldPreparer> Preparers(std::begin(CodePages), std::end(CodePages));
   static const std::string Path = "/tmp/tolvane-fuzz-db-" + std::to_string(::getpid()) + ".dat";
   if (FILE* File = std::fopen(Path.c_str(), "wb")) {
     std::fwrite(Data, 1, Size, File);
@@ -61,12 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   } else {
     std::abort();
   }
-  for (const TFieldPreparer& Preparer : Preparers) {
-    const int CodePage = static_cast<int>(&Preparer - Preparers) == 0 ? 1251 : &Preparer == &Preparers[1] ? 1252 : 932;
+  for (std::size_t Index = 0; Index < Preparers.size(); ++Index) {
+    const TFieldPreparer& Preparer = Preparers[Index];
+    const int CodePage = CodePages[Index];
     TMemorySink Sink;
     TFeedOutput Out(Sink);
     try {
-      WriteFeed(Path, Preparer, Out);
+      TRecordStream Stream(Path);
+      WriteFeed(Stream, Preparer, Out);
       Out.Flush();
     } catch (const Exception& E) {
       Fail(E.Message().c_str(), CodePage);

@@ -1,5 +1,5 @@
 // RecordFuzzer.cpp - any 335 bytes as a share record: the prepared texts of its document are always fit for
-// the feed, in the code pages 1251, 1252 and 932.
+// the feed, in every ANSI code page.
 #include "BigDB/ShareRecord.h"
 #include "FeedTextChecks.h"
 #include "fieldtext/AnsiToUtf8.h"
@@ -34,7 +34,10 @@ void CheckField(const TCodePage& CodePage, std::string_view Stored, std::string&
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-  static const TCodePage CodePages[] = {TCodePage(1251), TCodePage(1252), TCodePage(932)};
+  static const TCodePage CodePages[] = {TCodePage(874),  TCodePage(1250), TCodePage(1251), TCodePage(1252),
+                                        TCodePage(1253), TCodePage(1254), TCodePage(1255), TCodePage(1256),
+                                        TCodePage(1257), TCodePage(1258), TCodePage(932),  TCodePage(936),
+                                        TCodePage(949),  TCodePage(950)};
   ShareRecord Record;
   std::memset(&Record, 0, sizeof Record);
   std::memcpy(&Record, Data, std::min(Size, sizeof Record));

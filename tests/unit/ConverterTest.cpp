@@ -38,7 +38,8 @@ TEST(ConverterTest, FailedReadEndsTheRunAfterTheWholeDocumentsBeforeIt) {
   sys::hooks::RawRead = FailingRead;
   int Code = 0;
   try {
-    WriteFeed(Path, Preparer, Out);
+    TRecordStream Stream(Path);
+    WriteFeed(Stream, Preparer, Out);
   } catch (const EInOutError& E) {
     Code = E.Code();
   }

@@ -4,6 +4,10 @@
 //                                            hexadecimal, so that nothing on the way re-quotes them) and end
 //                                            with its exit status; with "none", standard output is a null
 //                                            handle instead of the helper's own.
+//   TestHelper runw PROGRAM HEXLINE          the same through CreateProcessW, HEXLINE being the UTF-8 of the
+//                                            UTF-16 command line.
+//   TestHelper pipe PROGRAM HEXLINE FILE     the same, while the helper writes FILE into the named pipe
+//                                            \\.\pipe\tolvane-db, which the command line names.
 //   TestHelper blocks PROGRAM HEXLINE        the same, with standard output on a message-mode pipe, so that
 //                                            each WriteFile of the program arrives as one message; each is
 //                                            passed on as "<size>:" and its bytes.
@@ -44,6 +48,14 @@ std::string FromHex(const char* Hex) {
   return Bytes;
 }
 
+std::wstring Wide(const std::string& Utf8) {
+  std::wstring Result(Utf8.size() + 1, L'\0');
+  const int Size = ::MultiByteToWideChar(CP_UTF8, 0, Utf8.data(), static_cast<int>(Utf8.size()), Result.data(),
+                                         static_cast<int>(Result.size()));
+  Result.resize(static_cast<std::size_t>(Size));
+  return Result;
+}
+
 // Start Program with CommandLine, standard input and error inherited and standard output as given.
 bool Start(const char* Program, std::string CommandLine, HANDLE Output, PROCESS_INFORMATION& Process) {
   STARTUPINFOA Startup;
@@ -70,6 +82,42 @@ int Run(const char* Program, const char* HexLine, bool NoOutput) {
   PROCESS_INFORMATION Process;
   if (!Start(Program, FromHex(HexLine), NoOutput ? nullptr : ::GetStdHandle(STD_OUTPUT_HANDLE), Process))
     return Fail("CreateProcess");
+  return Finish(Process);
+}
+
+int RunWide(const char* Program, const char* HexLine) {
+  STARTUPINFOW Startup;
+  std::memset(&Startup, 0, sizeof Startup);
+  Startup.cb = sizeof Startup;
+  PROCESS_INFORMATION Process;
+  std::wstring CommandLine = Wide(FromHex(HexLine));
+  if (!::CreateProcessW(Wide(Program).c_str(), CommandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &Startup, &Process))
+    return Fail("CreateProcessW");
+  return Finish(Process);
+}
+
+int Pipe(const char* Program, const char* HexLine, const char* File) {
+  const HANDLE Server = ::CreateNamedPipeA("\\\\.\\pipe\\tolvane-db", PIPE_ACCESS_OUTBOUND,
+                                           PIPE_TYPE_BYTE | PIPE_WAIT, 1, 65536, 0, 0, nullptr);
+  if (Server == INVALID_HANDLE_VALUE)
+    return Fail("CreateNamedPipe");
+  PROCESS_INFORMATION Process;
+  if (!Start(Program, FromHex(HexLine), ::GetStdHandle(STD_OUTPUT_HANDLE), Process))
+    return Fail("CreateProcess");
+  if (!::ConnectNamedPipe(Server, nullptr) && ::GetLastError() != ERROR_PIPE_CONNECTED)
+    return Fail("ConnectNamedPipe");
+  const HANDLE Input = ::CreateFileA(File, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (Input == INVALID_HANDLE_VALUE)
+    return Fail("CreateFile");
+  static char Buffer[1001]; // pieces that do not fall on record boundaries
+  DWORD Got = 0;
+  while (::ReadFile(Input, Buffer, sizeof Buffer, &Got, nullptr) && Got > 0)
+    if (!WriteAll(Server, Buffer, Got))
+      return Fail("WriteFile");
+  ::CloseHandle(Input);
+  ::FlushFileBuffers(Server); // until the program has read it all; closing then ends its input
+  ::CloseHandle(Server);
   return Finish(Process);
 }
 
@@ -125,10 +173,15 @@ int Hold(const char* Path, bool Shared) {
 int main(int Argc, char** Argv) {
   if ((Argc == 4 || (Argc == 5 && std::strcmp(Argv[4], "none") == 0)) && std::strcmp(Argv[1], "run") == 0)
     return Run(Argv[2], Argv[3], Argc == 5);
+  if (Argc == 4 && std::strcmp(Argv[1], "runw") == 0)
+    return RunWide(Argv[2], Argv[3]);
+  if (Argc == 5 && std::strcmp(Argv[1], "pipe") == 0)
+    return Pipe(Argv[2], Argv[3], Argv[4]);
   if (Argc == 4 && std::strcmp(Argv[1], "blocks") == 0)
     return Blocks(Argv[2], Argv[3]);
   if ((Argc == 3 || (Argc == 4 && std::strcmp(Argv[3], "shared") == 0)) && std::strcmp(Argv[1], "hold") == 0)
     return Hold(Argv[2], Argc == 4);
-  std::fprintf(stderr, "usage: TestHelper run PROGRAM HEXLINE [none] | blocks PROGRAM HEXLINE | hold PATH [shared]\n");
+  std::fprintf(stderr, "usage: TestHelper run PROGRAM HEXLINE [none] | runw PROGRAM HEXLINE | pipe PROGRAM HEXLINE FILE"
+                       " | blocks PROGRAM HEXLINE | hold PATH [shared]\n");
   return 100;
 }

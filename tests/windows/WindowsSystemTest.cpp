@@ -1,8 +1,9 @@
 // WindowsSystemTest.cpp - the Win32 side of the platform layer: standard output kinds and writes, the
-// no-sharing open and its error texts, the decoder's choices, the program's own module.
+// no-sharing open and its error texts, the system's code-page tables, the program's own module.
 #include "BigDB/RecordStream.h"
 #include "fieldtext/AnsiToUtf8.h"
 #include "../unit/TempFile.h"
+#include "platform/CodePages.h"
 #include "platform/Exceptions.h"
 #include "platform/PortableText.h"
 #include "platform/System.h"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <tuple>
 
 using namespace std::string_literals;
 
@@ -155,15 +157,28 @@ TEST(WindowsFileTest, HeldFileCannotBeChanged) {
   EXPECT_EQ(std::filesystem::file_size(Path), 10u);
 }
 
-// What a double-byte code page makes of bytes that start no valid character is the system table's
-// choice: its default character (U+30FB for 932), and a lead byte takes the byte after it along.
-TEST(WindowsCodePageTest, InvalidDoubleByteSequences) {
-  const std::pair<std::string, std::string> Cases[] = {
-      {"a\x82", "a\xE3\x83\xBB"},  // a lead byte cut off at the end
-      {"\x81\x20x", "\xE3\x83\xBBx"}, // a lead byte before a byte that cannot follow it
+// The lead-byte ranges the program knows are the system's own.
+TEST(WindowsCodePageTest, LeadBytesAreTheSystems) {
+  for (const int CodePage : {874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258}) {
+    CPINFO Info;
+    ASSERT_TRUE(::GetCPInfo(static_cast<UINT>(CodePage), &Info)) << CodePage;
+    EXPECT_EQ(IsDoubleByteCodePage(CodePage), Info.MaxCharSize == 2) << CodePage;
+    for (int Byte = 0; Byte < 256; ++Byte)
+      EXPECT_EQ(IsLeadByte(CodePage, static_cast<unsigned char>(Byte)),
+                ::IsDBCSLeadByteEx(static_cast<UINT>(CodePage), static_cast<BYTE>(Byte)) != 0)
+          << CodePage << " " << Byte;
+  }
+}
+
+// The system's table, one character at a time: the private-use characters that strict decoding refuses
+// are characters all the same; a pair the table leaves empty is none.
+TEST(WindowsCodePageTest, CharactersOfTheTable) {
+  const std::tuple<int, std::string, int> Cases[] = {
+      {1252, "A", 'A'},       {1252, "\x81", 0x81},    {874, "\xDB", 0xF8C1},  {932, "\xA0", 0xF8F0},
+      {932, "\x82\xA0", 0x3042}, {932, "\x85\x40", -1}, {932, "\x82", -1},     {949, "\xA2\xE8", -1},
   };
-  for (const auto& [Stored, Utf8] : Cases)
-    EXPECT_EQ(TAnsiToUtf8(932).Convert(Stored), Utf8);
+  for (const auto& [CodePage, Bytes, Unit] : Cases)
+    EXPECT_EQ(TCodePageTable(CodePage).Character(Bytes), Unit) << CodePage;
 }
 
 TEST(WindowsModuleTest, NameAndImageOffset) {

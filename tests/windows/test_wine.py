@@ -34,8 +34,8 @@ TTH = b"T" * 39
 LOCALE_OF = {874: "th_TH", 932: "ja_JP", 936: "zh_CN", 949: "ko_KR", 950: "zh_TW", 1250: "pl_PL",
              1251: "ru_RU", 1253: "el_GR", 1254: "tr_TR", 1255: "he_IL", 1256: "ar_EG", 1257: "lt_LT",
              1258: "vi_VN"}
-# Locales the cases of test_cli name besides.
-OTHER_LOCALES = ["uk_UA"]
+# Locales the cases of test_cli and of this module name besides.
+OTHER_LOCALES = ["uk_UA", "en_US"]
 
 # Variables a Wine process needs from the environment that runs the tests; the locale comes from each case.
 PASSED_ON = ("PATH", "HOME", "USER", "TMPDIR", "WINEPREFIX", "WINEDEBUG", "WINESERVER", "WINELOADER",
@@ -124,40 +124,23 @@ class GoldenCases(test_cli.OutputCases):
 
 
 class SameFeedAsPosixBuild(test_cli.TempDirTest):
-    """Every character an ANSI code page defines, through both builds: the same feed bytes."""
-
-    # Single bytes of 932 that Windows maps (0x80 to U+0080, 0xA0 and 0xFD-0xFF to private-use characters)
-    # and the C library's table leaves undefined; see WindowsTables.
-    NOT_IN_BOTH = {932: {b"\x80", b"\xa0", b"\xfd", b"\xfe", b"\xff"}}
+    """Every byte of each single-byte code page and every byte pair of each double-byte one, through both
+    builds: the same feed bytes, since both decode by one rule from the same Windows tables."""
 
     @staticmethod
-    def defined_characters(cp):
-        """The byte sequences of every character Python's codec of the code page defines."""
-        codec, result = "cp%d" % cp, []
-        for first in range(1, 256):
-            try:
-                bytes([first]).decode(codec)
-                result.append(bytes([first]))
-            except UnicodeDecodeError:
-                for second in range(0x40, 0x100):
-                    try:
-                        bytes([first, second]).decode(codec)
-                        result.append(bytes([first, second]))
-                    except UnicodeDecodeError:
-                        pass
-        return result
-
-    def database(self, cp):
-        records, name = [rec(b'Tom & "Jerry"', TTH, b"<a>\r\n'b'.\x01x")], b""
-        for char in self.defined_characters(cp):
-            if char in self.NOT_IN_BOTH.get(cp, ()):
-                continue
-            if len(name) + len(char) > 250:
-                records.append(rec(b"nick", TTH, name))
-                name = b""
-            name += char
-        records.append(rec(b"nick", TTH, name))
-        return self.db(b"".join(records), "cp%d.dat" % cp)
+    def stored_texts(cp):
+        """Texts of at most 255 bytes that hold every byte, or every pair followed by a blank."""
+        if cp in (932, 936, 949, 950):
+            pieces = [bytes([first, second]) + b" " for first in range(256) for second in range(256)]
+        else:
+            pieces = [bytes([byte]) for byte in range(256)]
+        texts, text = [], b""
+        for piece in pieces:
+            if len(text) + len(piece) > 255:
+                texts.append(text)
+                text = b""
+            text += piece
+        return texts + [text]
 
     def test_every_code_page(self):
         posix = os.environ.get("TOLVANE_POSIX_COMMAND")
@@ -165,36 +148,69 @@ class SameFeedAsPosixBuild(test_cli.TempDirTest):
             self.skipTest("TOLVANE_POSIX_COMMAND names no POSIX build to compare with")
         for cp, locale in sorted(LOCALE_OF.items()) + [(1252, "C")]:
             with self.subTest(code_page=cp):
-                path = self.database(cp)
+                texts = self.stored_texts(cp)
+                path = self.db(b"".join(rec(text[:30], text[30:69], text) for text in texts), "cp%d.dat" % cp)
                 env = wine_environment(LC_ALL=locale if locale == "C" else locale + ".UTF-8")
                 expected = subprocess.run(shlex.split(posix) + [path], stdin=subprocess.DEVNULL,
                                           capture_output=True, env=env, timeout=60)
                 self.assertEqual((expected.returncode, expected.stderr), (0, b""))
+                self.assertEqual(expected.stdout.count(b"<sphinx:document "), len(texts))
                 self.assertEqual(converter(path, env=env), (0, expected.stdout, b""))
 
 
-class WindowsTables(test_cli.TempDirTest):
-    """Where the Windows build decodes as the system's tables do and the POSIX build as the C library's:
-    bytes that only Windows defines, and bytes that start no valid character of a double-byte code page
-    (the code page's default character, with a lead byte taking the byte after it along)."""
+class FileNames(test_cli.TempDirTest):
+    """The file named is the file opened: the command line is read in UTF-16, so a name with characters
+    outside the ANSI code page, or of any length, reaches its file, not one a conversion to the code page
+    would name."""
 
-    def test_cases(self):
-        cases = [
-            # code page, stored file name, its text in the feed, its extension
-            (874, b"\xdb.txt", "\uf8c1.txt", b"txt"),            # private-use character
-            (1253, b"\xaa.txt", "\uf8f9.txt", b"txt"),
-            (1255, b"\xca.txt", "\u05ba.txt", b"txt"),           # HEBREW POINT HOLAM HASER FOR VAV
-            (1257, b"\xa1.txt", "\uf8fc.txt", b"txt"),
-            (932, b"\x80\xa0\xfd.txt", "\x80\uf8f0\uf8f1.txt", b"txt"),
-            (932, b"a\x82.txt", "a\u30fbtxt", b""),               # the lead byte takes the dot
-            (936, b"a\x81 .txt", "a?.txt", b"txt"),               # 936's default character is "?"
-        ]
-        for cp, stored, text, ext in cases:
-            with self.subTest(code_page=cp, stored=stored):
-                path = self.db(rec(b"n", b"", stored))
-                status, out, err = converter(path, env=wine_environment(LC_ALL=LOCALE_OF[cp] + ".UTF-8"))
+    NAMES = ["\u65e5\u672c.dat", "a\uff02b.dat", "new\u3000shares.dat", "caf\u00e9.dat", "\u03b1\u03b2\u03b3.dat",
+             "\u0424\u0430\u0439\u043b.dat"]
+    # What best-fit conversions to code pages 1252 or 1251 make of them.
+    DECOYS = ["??.dat", "ab.dat", "a", "b.dat", "new", "shares.dat", "cafe.dat", "???.dat", "abg.dat", "????.dat"]
+
+    def setUp(self):
+        super().setUp()
+        for decoy in self.DECOYS:
+            self.db(rec(b"decoy", b"", decoy.encode()), decoy)
+        for name in self.NAMES:
+            self.db(rec(b"right", b"", b"file.txt"), name)
+        self.right = feed(doc(1, b"right", b"file.txt", b"", b"txt"))
+
+    def test_names_outside_the_ansi_code_page(self):
+        for locale in ("en_US", "ru_RU"):
+            env = wine_environment(LC_ALL=locale + ".UTF-8")
+            for name in self.NAMES:
+                with self.subTest(name, locale=locale, started="by Wine"):
+                    self.assertEqual(converter(name, env=env, cwd=self.dir), (0, self.right, b""))
+                with self.subTest(name, locale=locale, started="by CreateProcessW"):
+                    line = 'Tolvane.exe "%s"' % name
+                    self.assertEqual(helper("runw", program(), line.encode().hex(), env=env, cwd=self.dir),
+                                     (0, self.right, b""))
+
+    def test_path_of_300_characters(self):
+        folder = os.path.join(self.dir, "d" * 120, "\u00e9" * 100)
+        os.makedirs(folder)
+        path = os.path.join(folder, "f" * 60 + ".dat")
+        shutil.copy(os.path.join(self.dir, self.NAMES[0]), path)
+        self.assertGreater(len(windows_path(path).decode()), 300)
+        env = wine_environment(LC_ALL="en_US.UTF-8")
+        self.assertEqual(converter(windows_path(path).decode(), env=env), (0, self.right, b""))
+        self.assertEqual(converter(os.path.basename(path), env=env, cwd=folder), (0, self.right, b""))
+
+
+class NamedPipe(test_cli.TempDirTest):
+    """A database read through a pipe (\\\\.\\pipe\\NAME), whose size nobody knows, is read to its end."""
+
+    def test_same_feed_as_from_the_file(self):
+        many = b"".join(rec(b"nick%d" % i, TTH, b"file%d.txt" % i) for i in range(2000))
+        for name, data in [("empty", b""), ("2000 records and a partial one", many + rec(b"partial")[:200])]:
+            with self.subTest(name):
+                path = self.db(data)
+                status, expected, err = converter(path, env=wine_environment())
                 self.assertEqual((status, err), (0, b""))
-                self.assertEqual(out, feed(doc(1, b"n", text.encode(), b"", ext)))
+                line = b"Tolvane.exe \\\\.\\pipe\\tolvane-db"
+                self.assertEqual(helper("pipe", program(), line.hex(), windows_path(path).decode(),
+                                        env=wine_environment()), (0, expected, b""))
 
 
 class CommandLine(test_cli.TempDirTest):

@@ -21,6 +21,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace tolvane::sys {
 
@@ -248,6 +249,8 @@ TCodePageTable::TCodePageTable(int CodePage) : FCodePage(CodePage) {
   const iconv_t Converter = hooks::IconvOpen(Utf16, ("CP" + std::to_string(CodePage)).c_str());
   if (Converter != reinterpret_cast<iconv_t>(-1))
     FState.reset(new TState{Converter});
+  else if (errno == ENOMEM)
+    throw std::bad_alloc(); // the converter is there, memory to load it is not
 }
 
 TCodePageTable::~TCodePageTable() = default;

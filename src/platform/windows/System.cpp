@@ -147,7 +147,11 @@ std::uintptr_t ImageOffset(const void* Address) {
 // ---- Files ----
 
 bool IsExistingNonDirectory(const std::string& Path) {
-  const DWORD Attributes = ::GetFileAttributesW(SystemPath(Path).c_str());
+  const std::wstring Name = SystemPath(Path);
+  // The system reports no attributes of a named pipe (\\.\pipe\NAME): for a pipe, the open decides.
+  if (Name.size() > 9 && ::CompareStringOrdinal(Name.c_str(), 9, LR"(\\.\pipe\)", 9, TRUE) == CSTR_EQUAL)
+    return true;
+  const DWORD Attributes = ::GetFileAttributesW(Name.c_str());
   return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
