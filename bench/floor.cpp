@@ -1,7 +1,7 @@
 // floor.cpp - the floor of the feed's output: N bytes to standard output in 128-byte write() calls.
 //
 // Usage: floor BYTES. Writes BYTES bytes (the last call takes the remainder) and nothing else, so its time is
-// what the mandated blocking alone costs, whatever produces the bytes.
+// what the 128-byte blocking of the feed alone costs, whatever produces the bytes.
 #include <unistd.h>
 
 #include <cstdlib>

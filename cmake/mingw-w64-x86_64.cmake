@@ -12,6 +12,7 @@ set(TOLVANE_MINGW_TRIPLET x86_64-w64-mingw32)
 set(CMAKE_C_COMPILER ${TOLVANE_MINGW_TRIPLET}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${TOLVANE_MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${TOLVANE_MINGW_TRIPLET}-windres)
+set(CMAKE_STRIP ${TOLVANE_MINGW_TRIPLET}-strip) # for packages: cpack strips what it puts in
 
 # Headers, libraries and packages come from the target's tree only (a Linux GoogleTest must not be found);
 # programs, such as the Python that runs the end-to-end tests, from the build machine.

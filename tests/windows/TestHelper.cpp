@@ -8,6 +8,9 @@
 //                                            UTF-16 command line.
 //   TestHelper pipe PROGRAM HEXLINE FILE     the same, while the helper writes FILE into the named pipe
 //                                            \\.\pipe\tolvane-db, which the command line names.
+//   TestHelper popen HEXLINE                 run the command line HEXLINE through _popen, as Sphinx's indexer runs
+//                                            its xmlpipe_command (cmd /c), pass its output on, and end with the
+//                                            status _pclose gives.
 //   TestHelper blocks PROGRAM HEXLINE        the same, with standard output on a message-mode pipe, so that
 //                                            each WriteFile of the program arrives as one message; each is
 //                                            passed on as "<size>:" and its bytes.
@@ -121,6 +124,18 @@ int Pipe(const char* Program, const char* HexLine, const char* File) {
   return Finish(Process);
 }
 
+int Popen(const char* HexLine) {
+  FILE* Command = ::_popen(FromHex(HexLine).c_str(), "rb");
+  if (Command == nullptr)
+    return Fail("_popen");
+  static char Buffer[65536];
+  std::size_t Got;
+  while ((Got = std::fread(Buffer, 1, sizeof Buffer, Command)) > 0)
+    if (!WriteAll(::GetStdHandle(STD_OUTPUT_HANDLE), Buffer, static_cast<DWORD>(Got)))
+      return Fail("WriteFile");
+  return ::_pclose(Command);
+}
+
 int Blocks(const char* Program, const char* HexLine) {
   char Name[64];
   std::snprintf(Name, sizeof Name, "\\\\.\\pipe\\tolvane-blocks-%lu", ::GetCurrentProcessId());
@@ -173,6 +188,8 @@ int Hold(const char* Path, bool Shared) {
 int main(int Argc, char** Argv) {
   if ((Argc == 4 || (Argc == 5 && std::strcmp(Argv[4], "none") == 0)) && std::strcmp(Argv[1], "run") == 0)
     return Run(Argv[2], Argv[3], Argc == 5);
+  if (Argc == 3 && std::strcmp(Argv[1], "popen") == 0)
+    return Popen(Argv[2]);
   if (Argc == 4 && std::strcmp(Argv[1], "runw") == 0)
     return RunWide(Argv[2], Argv[3]);
   if (Argc == 5 && std::strcmp(Argv[1], "pipe") == 0)
@@ -182,6 +199,7 @@ int main(int Argc, char** Argv) {
   if ((Argc == 3 || (Argc == 4 && std::strcmp(Argv[3], "shared") == 0)) && std::strcmp(Argv[1], "hold") == 0)
     return Hold(Argv[2], Argc == 4);
   std::fprintf(stderr, "usage: TestHelper run PROGRAM HEXLINE [none] | runw PROGRAM HEXLINE | pipe PROGRAM HEXLINE FILE"
+                       " | popen HEXLINE"
                        " | blocks PROGRAM HEXLINE | hold PATH [shared]\n");
   return 100;
 }

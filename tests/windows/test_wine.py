@@ -21,6 +21,7 @@ import tempfile
 import time
 import tty
 import unittest
+import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
@@ -104,18 +105,24 @@ def windows_path(path):
     return b"Z:" + os.path.realpath(path).encode().replace(b"/", b"\\")
 
 
+def pe_sections(image):
+    """{name: (start, end)} of the sections of a PE image, relative to the image base, and the file offset of
+    its COFF symbol table (0 when it has none). Names longer than 8 bytes show as "/<offset>"."""
+    pe = struct.unpack_from("<I", image, 0x3C)[0]
+    symbols = struct.unpack_from("<I", image, pe + 12)[0]
+    count, optional_size = struct.unpack_from("<H", image, pe + 6)[0], struct.unpack_from("<H", image, pe + 20)[0]
+    table = pe + 24 + optional_size
+    sections = {}
+    for i in range(count):
+        name, size, address = struct.unpack_from("<8sII", image, table + 40 * i)
+        sections[name.rstrip(b"\0").decode()] = (address, address + size)
+    return sections, symbols
+
+
 def code_section(exe):
     """(start, end) of the .text section of a PE image, relative to the image base."""
     with open(exe, "rb") as f:
-        image = f.read(4096)
-    pe = struct.unpack_from("<I", image, 0x3C)[0]
-    sections, optional_size = struct.unpack_from("<H", image, pe + 6)[0], struct.unpack_from("<H", image, pe + 20)[0]
-    table = pe + 24 + optional_size
-    for i in range(sections):
-        name, size, address = struct.unpack_from("<8sII", image, table + 40 * i)
-        if name.rstrip(b"\0") == b".text":
-            return address, address + size
-    raise AssertionError("no .text section in " + exe)
+        return pe_sections(f.read(4096))[0][".text"]
 
 
 class GoldenCases(test_cli.OutputCases):
@@ -351,6 +358,45 @@ class Failures(test_cli.TempDirTest):
         self.assertEqual(out, self.SHRUNK_FEED)
         self.assertRegex(err, report(b"EInOutError", b"Read beyond end of file"))
         self.assertEqual(status, 1)
+
+
+@unittest.skipUnless(os.environ.get("TOLVANE_WINDOWS_ZIP"), "TOLVANE_WINDOWS_ZIP names no release zip")
+class ReleaseZip(unittest.TestCase):
+    """The release zip as a user unpacks it into C:\\Program Files\\Tolvane, with its example configuration's
+    xmlpipe_command run through cmd, as Sphinx's indexer runs it (_popen)."""
+
+    def setUp(self):
+        self.zip = os.environ["TOLVANE_WINDOWS_ZIP"]
+        self.folder = os.path.join(os.environ["WINEPREFIX"], "drive_c", "Program Files", "Tolvane")
+        with zipfile.ZipFile(self.zip) as archive:
+            archive.extractall(self.folder)
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        with open(os.path.join(test_cli.GOLDEN, "shares.feed"), "rb") as f:
+            self.golden = f.read()
+
+    def test_contents(self):
+        self.assertEqual(sorted(os.listdir(self.folder)), ["README.md", "Tolvane.exe", "shares.dat", "sphinx.conf"])
+        with open(os.path.join(self.folder, "Tolvane.exe"), "rb") as f:
+            image = f.read()
+        sections, symbols = pe_sections(image)
+        self.assertEqual(symbols, 0)  # stripped: no symbol table, no debugging sections
+        self.assertFalse([name for name in sections if name.startswith(("/", ".debug"))], sections)
+        self.assertIn(".rsrc", sections)
+        version = re.search(r"tolvane-([0-9.]+)-win64\.zip$", self.zip).group(1)
+        for key in ("FileVersion", "ProductVersion"):  # a key, its NUL and padding, then the value
+            pattern = re.escape(key.encode("utf-16-le")) + rb"(\x00\x00)+" + re.escape(version.encode("utf-16-le"))
+            self.assertRegex(image, pattern)
+
+    def test_example_command_through_cmd(self):
+        with open(os.path.join(self.folder, "sphinx.conf"), encoding="utf-8") as f:
+            command = re.search(r"^\s*xmlpipe_command\s*=\s*(.*)$", f.read(), re.M).group(1)
+        self.assertEqual(command, r'""C:\Program Files\Tolvane\Tolvane.exe" "C:\Program Files\Tolvane\shares.dat""')
+        env = wine_environment(LC_ALL="ru_RU.UTF-8")
+        self.assertEqual(helper("popen", command.encode().hex(), env=env), (0, self.golden, b""))
+        # Without the outer pair, cmd takes the quotes apart and finds no program.
+        status, out, _ = helper("popen", command[1:-1].encode().hex(), env=env)
+        self.assertEqual(out, b"")
+        self.assertNotEqual(status, 0)
 
 
 class Sharing(test_cli.TempDirTest):

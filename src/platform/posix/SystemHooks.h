@@ -1,7 +1,8 @@
 // SystemHooks.h - the system calls under the POSIX file and output functions, replaceable by tests.
 //
 // Tests point these at fakes to inject EINTR, short transfers, EAGAIN, EPIPE, ENOSPC or EIO, or a code page
-// the C library cannot convert, without root or special devices, and restore the originals afterwards. The program itself never changes them.
+// the C library cannot convert, without root or special devices, and restore the originals afterwards. The
+// program itself never changes them.
 #pragma once
 
 #include <iconv.h>

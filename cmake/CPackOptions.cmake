@@ -1,0 +1,6 @@
+# Read by CPack for each generator: a Debian package is staged under DESTDIR with the prefix /usr itself,
+# so that the files made at install time name /usr, not the staging folder.
+if(CPACK_GENERATOR STREQUAL "DEB")
+  set(CPACK_SET_DESTDIR ON)
+  set(CPACK_INSTALL_PREFIX /usr)
+endif()

@@ -1,0 +1,53 @@
+# The example Sphinx configuration of an installed Tolvane, made from examples/sphinx.conf (which is written
+# for the source tree) by putting installed paths in place of the source tree's.
+#
+# tolvane_example_config(<input> <output> <system> <command> <data folder>): <system> is POSIX or WINDOWS;
+# <command> becomes the value of xmlpipe_command, and the index, the logs and the pid file go into <data
+# folder>. Every text replaced must be found, so that a change of the shipped file cannot go unnoticed.
+
+function(tolvane_replace_once text_variable old new)
+  string(FIND "${${text_variable}}" "${old}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "examples/sphinx.conf no longer holds: ${old}")
+  endif()
+  string(REPLACE "${old}" "${new}" replaced "${${text_variable}}")
+  set(${text_variable} "${replaced}" PARENT_SCOPE)
+endfunction()
+
+function(tolvane_example_config input output system command data)
+  file(READ "${input}" conf)
+  string(FIND "${conf}" "\nsource shares\n" body_start)
+  string(SUBSTRING "${conf}" ${body_start} -1 conf)
+  if(system STREQUAL "WINDOWS")
+    set(separator "\\")
+    set(folder_note "# CHANGE: where the index, the logs and the pid file go: a folder that indexer and\n# searchd may write, e.g.")
+    set(start "#   indexer --config sphinx.conf --all\n#   searchd --config sphinx.conf --console")
+    tolvane_replace_once(conf
+      "\t# CHANGE: the converter, the database, and a locale naming the Windows code page the database\n\t# was written in (ru_RU.UTF-8 gives Windows-1251, en_US.UTF-8 gives Windows-1252; see the README).\n"
+      "\t# CHANGE: the converter and the database; the code page is the system's own. indexer runs this\n\t# line through \"cmd /c\", which strips the first and the last double quote of a line that starts\n\t# with one: hence the outer pair of quotes around the quoted converter and the quoted database.\n")
+  else()
+    set(separator "/")
+    set(folder_note "# CHANGE: where the index, the logs and the pid file go: a folder that indexer and\n# searchd may write, e.g.")
+    set(start "#   indexer --config sphinx.conf --all\n#   searchd --config sphinx.conf")
+  endif()
+  tolvane_replace_once(conf "LC_ALL=ru_RU.UTF-8 build/Tolvane examples/shares.dat" "${command}")
+  foreach(file shares searchd.log query.log searchd.pid)
+    tolvane_replace_once(conf "build/sphinx/${file}" "${data}${separator}${file}")
+  endforeach()
+  tolvane_replace_once(conf "binlog_path\t\t= build/sphinx\n" "binlog_path\t\t= ${data}\n")
+  set(header
+"#
+# Sphinx 2.2 configuration: a full-text index of a share database, fed by Tolvane, and a search daemon
+# that answers SphinxQL queries on the loopback interface.
+#
+# As installed, it indexes the sample database that comes with Tolvane. Copy it, change the lines
+# marked CHANGE (the index, the logs and the pid file need a folder that indexer and searchd may
+# write), and run:
+#
+${start}
+#   mysql -h 127.0.0.1 -P 9306 -e \"SELECT id FROM shares WHERE MATCH('@fname брат')\"
+#   searchd --config sphinx.conf --stop
+#
+")
+  file(WRITE "${output}" "${header}${conf}")
+endfunction()
