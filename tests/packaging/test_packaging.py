@@ -65,7 +65,8 @@ class FreshTree(TempDirTest):
             if os.path.isfile(source):
                 os.makedirs(os.path.dirname(os.path.join(tree, name.decode())), exist_ok=True)
                 shutil.copy2(source, os.path.join(tree, name.decode()))
-        hide = "".join(f"mount -t tmpfs none {folder}; " for folder in GTEST_FOLDERS if os.path.isdir(folder))
+        hide = "".join(f"mount -t tmpfs none {folder}; " for folder in GTEST_FOLDERS
+                       if os.path.isdir(folder) and not os.path.islink(folder))
         first = quick_start_commands()[0]
         script = f"set -e; {hide}cd {tree}; {first}"
         proc = subprocess.run(["unshare", "--mount", "--propagation", "private", "bash", "-c", script],
@@ -131,8 +132,8 @@ class DebianPackage(TempDirTest):
     def test_package(self):
         proc = sh("rm -f tolvane_*.deb && cpack -G DEB", cwd=build_dir())
         self.assertEqual(proc.returncode, 0, proc.stdout + proc.stderr)
-        version = re.search(rb"CMAKE_PROJECT_VERSION:STATIC=(\S+)",
-                            open(os.path.join(build_dir(), "CMakeCache.txt"), "rb").read()).group(1).decode()
+        with open(os.path.join(build_dir(), "CMakeCache.txt"), "rb") as f:
+            version = re.search(rb"CMAKE_PROJECT_VERSION:STATIC=(\S+)", f.read()).group(1).decode()
         arch = sh("dpkg --print-architecture").stdout.decode().strip()
         package = os.path.join(build_dir(), f"tolvane_{version}_{arch}.deb")
         listing = sh(f"dpkg-deb -c {package}").stdout.decode()
@@ -145,7 +146,8 @@ class DebianPackage(TempDirTest):
         self.assertRegex(depends, r"\blibc6 \(>= [0-9.]+\)")  # computed by dpkg-shlibdeps
         root = os.path.join(self.dir, "root")
         self.assertEqual(sh(f"dpkg -x {package} {root}").returncode, 0)
-        conf = open(os.path.join(root, "usr/share/doc/tolvane/examples/sphinx.conf"), encoding="utf-8").read()
+        with open(os.path.join(root, "usr/share/doc/tolvane/examples/sphinx.conf"), encoding="utf-8") as f:
+            conf = f.read()
         self.assertIn("LC_ALL=ru_RU.UTF-8 /usr/bin/Tolvane /usr/share/doc/tolvane/examples/shares.dat", conf)
         proc = subprocess.run([os.path.join(root, "usr", "bin", "Tolvane"), SAMPLE], capture_output=True,
                               env={"PATH": os.environ["PATH"], "LC_ALL": "ru_RU.UTF-8"})
