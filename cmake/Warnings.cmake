@@ -1,9 +1,10 @@
-# The compiler warnings every target of the project is built with, set in one place.
+# The compiler warnings every target of the project is built with, set in one place. The compilers are GCC
+# and Clang (MinGW-w64's GCC for Windows): the code uses their extensions (vector types, return addresses).
+if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  message(FATAL_ERROR "Tolvane is built with GCC or Clang, not ${CMAKE_CXX_COMPILER_ID}")
+endif()
+
 function(tolvane_set_warnings target)
-  if(MSVC)
-    target_compile_options(${target} PRIVATE /W4)
-  else()
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
-                                             -Wno-sign-conversion -Wnon-virtual-dtor -Woverloaded-virtual)
-  endif()
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
+                                           -Wnon-virtual-dtor -Woverloaded-virtual)
 endfunction()

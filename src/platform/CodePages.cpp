@@ -1,5 +1,8 @@
-// CodePages.cpp - the ANSI code pages' double-byte facts, and the code page of a locale name.
+// CodePages.cpp - the ANSI code pages' double-byte facts, the checks of TCodePageTable that need no system
+// call, and the code page of a locale name.
 #include "platform/CodePages.h"
+
+#include "platform/System.h"
 
 #include <algorithm>
 #include <array>
@@ -118,6 +121,13 @@ bool IsLeadByte(int CodePage, unsigned char Byte) {
   case 950: return Byte >= 0x81 && Byte <= 0xFE;
   default: return false;
   }
+}
+
+int TCodePageTable::Character(std::string_view Bytes) const {
+  const bool Lead = !Bytes.empty() && IsLeadByte(FCodePage, static_cast<unsigned char>(Bytes[0]));
+  if (FState == nullptr || Bytes.size() != (Lead ? 2u : 1u))
+    return -1;
+  return SystemCharacter(Bytes, Lead);
 }
 
 int CodePageOfLocale(std::string_view LocaleName) {

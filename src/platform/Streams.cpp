@@ -7,13 +7,6 @@
 
 namespace tolvane {
 
-std::int64_t TStream::GetSize() {
-  const std::int64_t Saved = Seek(std::int64_t{0}, TSeekOrigin::Current);
-  const std::int64_t Result = Seek(std::int64_t{0}, TSeekOrigin::End);
-  Seek(Saved, TSeekOrigin::Beginning);
-  return Result;
-}
-
 // ---- THandleStream ----
 
 std::int32_t THandleStream::Read(void* Buffer, std::int32_t Count) {

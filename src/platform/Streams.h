@@ -26,14 +26,13 @@ public:
   std::int32_t Seek(std::int32_t Offset, TSeekOrigin Origin) {
     return static_cast<std::int32_t>(Seek(std::int64_t{Offset}, Origin));
   }
-  // The size, found by seeking to the end and back.
-  virtual std::int64_t GetSize();
+  virtual std::int64_t GetSize() = 0;
 
   std::int64_t Position() { return Seek(std::int64_t{0}, TSeekOrigin::Current); }
   std::int64_t Size() { return GetSize(); }
 };
 
-// A stream over a handle the caller opened; every operation is one system call.
+// Reading and seeking over a handle the caller opened, one system call each.
 class THandleStream : public TStream {
 public:
   explicit THandleStream(sys::THandle Handle) : FHandle(Handle) {}

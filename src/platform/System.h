@@ -53,7 +53,6 @@ std::int64_t FileSize(THandle Handle);
 
 // These return -1 on failure and leave the I/O result code in LastError.
 std::int64_t FileRead(THandle Handle, void* Buffer, std::int64_t Count);
-std::int64_t FileWrite(THandle Handle, const void* Buffer, std::int64_t Count);
 std::int64_t FileSeek(THandle Handle, std::int64_t Offset, TSeekOrigin Origin);
 
 // I/O result code of the last failed file operation of this thread.
@@ -69,8 +68,21 @@ enum class TOutputKind {
 
 TOutputKind StdOutputKind();
 
+// What one write did.
+struct TWriteResult {
+  std::size_t Put = 0; // the bytes it took
+  int Error = 0;       // the I/O result code of a failed write; 0 when it did not fail
+  bool Full = false;   // it took nothing because the output does not block and is full
+};
+
+// One write to standard output (retried when a signal interrupts it).
+TWriteResult StdOutputWriteOnce(const char* Data, std::size_t Size);
+
+// Wait until standard output, which does not block, can take more.
+void WaitForStdOutput();
+
 // Write all bytes to standard output, completing short writes and waiting while an output that does not
-// block is full. Returns 0 or the I/O result code.
+// block is full (WriteAll.h). Returns 0 or the I/O result code.
 int StdOutputWrite(const char* Data, std::size_t Size);
 
 // One write to standard error; failures are ignored.
@@ -103,6 +115,9 @@ public:
   int Character(std::string_view Bytes) const;
 
 private:
+  // Character, for bytes of the right length, by the system's converter.
+  int SystemCharacter(std::string_view Bytes, bool Lead) const;
+
   struct TState; // the system's converter, per system
   int FCodePage;
   std::unique_ptr<TState> FState;

@@ -10,7 +10,7 @@ import threading
 import time
 import unittest
 
-from tolvane_run import REPORT_HEAD, ROOT, environment, run, sharedb, command
+from tolvane_run import ROOT, command, environment, report_head, run, sharedb
 
 rec, doc, feed = sharedb.record, sharedb.document, sharedb.feed
 TTH = b"T" * 39
@@ -18,9 +18,28 @@ GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden")
 
 
 class TempDirTest(unittest.TestCase):
+    """A temporary folder for databases, and runs of the converter in the environment of the build tested.
+    The Windows build's tests (tests/windows/test_wine.py) reuse these classes with another environment, their
+    module name in the report, and the codes Wine gives."""
+
+    MODULE = b"Tolvane"          # the module the report names
+    PIPE_CLOSED = rb"232"        # the I/O result of a write to a pipe whose reader has gone (a pattern)
+
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="tolvane-e2e-")
         self.addCleanup(shutil.rmtree, self.dir, True)
+
+    def environment(self, **variables):
+        """The environment of a run: a minimal one, with the given variables."""
+        return environment(**variables)
+
+    def run_converter(self, *args, env=None, **kw):
+        """(status, stdout, stderr) of a run; the environment is self.environment() unless given."""
+        return run(*args, env=env if env is not None else self.environment(), **kw)
+
+    def assertReport(self, err, kind, message):
+        """err is exactly one report of an error of this kind, whose message (a pattern) ends in a dot."""
+        self.assertRegex(err, b"^" + report_head(kind, self.MODULE) + message + rb"\.\r\n\r\n$")
 
     def db(self, data, name="db.dat"):
         path = os.path.join(self.dir, name)
@@ -30,32 +49,6 @@ class TempDirTest(unittest.TestCase):
 
     def big_db(self, records):
         return self.db(b"".join(rec(b"nick%d" % i, TTH, b"file%d.txt" % i) for i in range(records)))
-
-    def run_reader_closes_pipe(self, env):
-        """(status, first 1000 bytes, stderr) of a run whose reader takes 1000 bytes and closes the pipe."""
-        with subprocess.Popen(command() + [self.big_db(2000)], stdin=subprocess.DEVNULL,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env) as proc:
-            got = proc.stdout.read(1000)
-            proc.stdout.close()
-            err = proc.stderr.read()
-            return proc.wait(timeout=60), got, err
-
-    # The feed of a run whose database of 3000 records is cut to 1500.5 while it is read.
-    SHRUNK_FEED = sharedb.FEED_HEADER + b"".join(doc(i + 1, b"nick%d" % i, b"file%d.txt" % i, TTH, b"txt")
-                                                 for i in range(1500))
-
-    def run_while_database_shrinks(self, env):
-        """(status, stdout, stderr) of a run whose database is cut while it is read. The converter takes the
-        size at open and then blocks on the full pipe, long before it needs more than its first read-ahead;
-        the file is then cut to 1500.5 records."""
-        path = self.big_db(3000)
-        with subprocess.Popen(command() + [path], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, env=env) as proc:
-            head = proc.stdout.read(len(sharedb.FEED_HEADER))
-            os.truncate(path, 1500 * 335 + 100)
-            out = head + proc.stdout.read()
-            err = proc.stderr.read()
-            return proc.wait(timeout=60), out, err
 
 
 class OutputCases(TempDirTest):
@@ -107,7 +100,8 @@ class OutputCases(TempDirTest):
         for name, data, args, env, expected in cases:
             with self.subTest(name):
                 path = self.db(data) if data is not None else os.path.join(self.dir, "absent.dat")
-                status, out, err = run(*[path if a == "DB" else a for a in args], env=environment(**env))
+                status, out, err = self.run_converter(*[path if a == "DB" else a for a in args],
+                                                      env=self.environment(**env))
                 self.assertEqual(out, expected)
                 self.assertEqual(err, b"")
                 self.assertEqual(status, 0)
@@ -115,7 +109,8 @@ class OutputCases(TempDirTest):
     def test_sample_database_matches_its_golden_feed(self):
         # The golden feed is regenerated with TOLVANE_REGENERATE=1; its diff is the review.
         golden = os.path.join(GOLDEN, "shares.feed")
-        status, out, err = run(os.path.join(ROOT, "examples", "shares.dat"), env=environment(LC_ALL="ru_RU.UTF-8"))
+        status, out, err = self.run_converter(os.path.join(ROOT, "examples", "shares.dat"),
+                                              env=self.environment(LC_ALL="ru_RU.UTF-8"))
         self.assertEqual((status, err), (0, b""))
         if os.environ.get("TOLVANE_REGENERATE"):
             os.makedirs(GOLDEN, exist_ok=True)
@@ -126,38 +121,82 @@ class OutputCases(TempDirTest):
 
 
 class FailureCases(TempDirTest):
-    """Runs that fail: the output handed over before the failure, one report, status 1."""
+    """Runs that fail, on every build: the output handed over before the failure, one report, status 1."""
 
-    def assertReport(self, err, message, kind=b"EInOutError"):
-        head = REPORT_HEAD.replace(rb"(EInOutError|EFOpenError)", kind)
-        self.assertRegex(err, b"^" + head + re.escape(message) + rb"\r\n\r\n$")
+    # A run whose database read fails, and the I/O result that failure gives: on POSIX systems a preloaded
+    # shim fails read() with EIO (tests/fault/FaultShim.cpp).
+    READ_ERROR = rb"1117"
+
+    def run_with_failing_read(self, path, good_bytes):
+        """(status, stdout, stderr) of a run on path whose reads deliver good_bytes and then fail."""
+        shim = os.environ.get("TOLVANE_FAULT_SHIM")
+        if not shim:
+            self.skipTest("TOLVANE_FAULT_SHIM names no shim")
+        return self.run_converter(path, env=self.environment(LD_PRELOAD=shim, TOLVANE_FAULT_READ_FAIL_AFTER=str(good_bytes),
+                                                             ASAN_OPTIONS="verify_asan_link_order=0"))
 
     def test_full_disk(self):
         with open("/dev/full", "wb") as full:
-            status, _, err = run(self.big_db(3), stdout=full)
-        self.assertReport(err, b"I/O error 112.")
+            status, _, err = self.run_converter(self.big_db(3), stdout=full)
+        self.assertReport(err, b"EInOutError", rb"I/O error 112")
         self.assertEqual(status, 1)
 
     def test_final_block_to_a_full_disk_fails_the_run(self):
         # A feed shorter than one block leaves only at the end; that write is checked too.
         with open("/dev/full", "wb") as full:
-            status, _, err = run(self.db(b""), stdout=full)
-        self.assertReport(err, b"I/O error 112.")
+            status, _, err = self.run_converter(self.db(b""), stdout=full)
+        self.assertReport(err, b"EInOutError", rb"I/O error 112")
         self.assertEqual(status, 1)
+
+    def test_reader_closes_the_pipe_midway(self):
+        with subprocess.Popen(command() + [self.big_db(2000)], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, env=self.environment()) as proc:
+            got = proc.stdout.read(1000)
+            proc.stdout.close()
+            err = proc.stderr.read()
+            status = proc.wait(timeout=60)
+        self.assertEqual(len(got), 1000)
+        self.assertTrue(got.startswith(sharedb.FEED_HEADER))
+        self.assertReport(err, b"EInOutError", rb"I/O error " + self.PIPE_CLOSED)
+        self.assertEqual(status, 1)
+
+    def test_database_shrinks_while_read(self):
+        # The converter takes the size at open and then blocks on the full pipe, long before it needs more than
+        # its first read-ahead; the file of 3000 records is then cut to 1500.5. Where holding the file does not
+        # stop another program from cutting it (POSIX advisory locks; Wine's share modes, which bind Windows
+        # programs only), the cut shows as a short read.
+        path = self.big_db(3000)
+        with subprocess.Popen(command() + [path], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, env=self.environment()) as proc:
+            head = proc.stdout.read(len(sharedb.FEED_HEADER))
+            os.truncate(path, 1500 * 335 + 100)
+            out = head + proc.stdout.read()
+            err = proc.stderr.read()
+            status = proc.wait(timeout=60)
+        self.assertEqual(out, sharedb.FEED_HEADER + b"".join(doc(i + 1, b"nick%d" % i, b"file%d.txt" % i, TTH, b"txt")
+                                                             for i in range(1500)))
+        self.assertReport(err, b"EInOutError", rb"Read beyond end of file")
+        self.assertEqual(status, 1)
+
+    def test_failed_read_ends_the_run_after_the_whole_documents_before_it(self):
+        # 1200 records, more than one read-ahead buffer (782 records); reads deliver 100.5 records, then fail.
+        data = b"".join(rec(b"n%d" % i, TTH, b"Tom & Jerry %d.avi" % i) for i in range(1200))
+        status, out, err = self.run_with_failing_read(self.db(data), 100 * 335 + 167)
+        self.assertEqual(out, sharedb.FEED_HEADER + b"".join(doc(i + 1, b"n%d" % i, b"Tom &amp; Jerry %d.avi" % i, TTH,
+                                                                 b"avi") for i in range(100)))
+        self.assertReport(err, b"EInOutError", rb"I/O error " + self.READ_ERROR)
+        self.assertEqual(status, 1)
+
+
+class PosixFailureCases(TempDirTest):
+    """Failures of the POSIX build alone: what POSIX systems do to a process (closed descriptors, advisory locks,
+    resource limits)."""
 
     def test_standard_output_closed(self):
         proc = subprocess.run(command() + [self.big_db(1)], stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                              env=environment(), pass_fds=(), close_fds=True,
-                              preexec_fn=lambda: os.close(1))
-        self.assertReport(proc.stderr, b"I/O error 105.")
+                              env=self.environment(), pass_fds=(), close_fds=True, preexec_fn=lambda: os.close(1))
+        self.assertReport(proc.stderr, b"EInOutError", rb"I/O error 105")
         self.assertEqual(proc.returncode, 1)
-
-    def test_reader_closes_the_pipe_midway(self):
-        status, got, err = self.run_reader_closes_pipe(environment())
-        self.assertEqual(len(got), 1000)
-        self.assertTrue(got.startswith(sharedb.FEED_HEADER))
-        self.assertReport(err, b"I/O error 232.")
-        self.assertEqual(status, 1)
 
     def test_database_held_by_another_process(self):
         path = self.big_db(1)
@@ -168,20 +207,13 @@ class FailureCases(TempDirTest):
         self.addCleanup(os.killpg, holder.pid, signal.SIGKILL)
         deadline = time.monotonic() + 10
         while True:  # until the holder has its lock
-            status, out, err = run("db.dat", cwd=self.dir)
+            status, out, err = self.run_converter("db.dat", cwd=self.dir)
             if status != 0 or time.monotonic() > deadline:
                 break
             time.sleep(0.05)
         self.assertEqual(out, b"")
-        self.assertRegex(err, b"^" + REPORT_HEAD.replace(rb"(EInOutError|EFOpenError)", b"EFOpenError") +
-                         re.escape(b'Cannot open file "' + os.path.realpath(path).encode() + b'". ') +
-                         rb"[^\r\n]*[^.\r\n]\.\r\n\r\n$")
-        self.assertEqual(status, 1)
-
-    def test_database_shrinks_while_read(self):
-        status, out, err = self.run_while_database_shrinks(environment())
-        self.assertEqual(out, self.SHRUNK_FEED)
-        self.assertReport(err, b"Read beyond end of file.")
+        self.assertReport(err, b"EFOpenError", re.escape(b'Cannot open file "' + os.path.realpath(path).encode() +
+                                                         b'". ') + rb"[^\r\n]*[^.\r\n]")
         self.assertEqual(status, 1)
 
     def test_file_size_limit(self):
@@ -190,17 +222,17 @@ class FailureCases(TempDirTest):
         output = os.path.join(self.dir, "out.feed")
         with open(output, "wb") as out:
             proc = subprocess.run(command() + [path], stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.PIPE,
-                                  env=environment(), timeout=60,
+                                  env=self.environment(), timeout=60,
                                   preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)))
-        self.assertReport(proc.stderr, b"I/O error 223.")
+        self.assertReport(proc.stderr, b"EInOutError", rb"I/O error 223")
         self.assertEqual(proc.returncode, 1)
         with open(output, "rb") as out:
-            self.assertEqual(out.read(), run(path)[1][:limit])  # every byte written before it kept
+            self.assertEqual(out.read(), self.run_converter(path)[1][:limit])  # every byte written before it kept
 
     def test_out_of_memory(self):
         def under(limit, *args, stdout=subprocess.PIPE):
             return subprocess.run(command() + list(args), stdin=subprocess.DEVNULL, stdout=stdout,
-                                  stderr=subprocess.PIPE, env=environment(), timeout=60,
+                                  stderr=subprocess.PIPE, env=self.environment(), timeout=60,
                                   preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
 
         def reports_a_failure(limit):
@@ -218,7 +250,7 @@ class FailureCases(TempDirTest):
             middle = (low + high) // 2
             low, high = (low, middle) if reports_a_failure(middle) else (middle, high)
         proc = under(high, self.big_db(3))
-        self.assertReport(proc.stderr, b"Out of memory.", kind=b"EOutOfMemory")
+        self.assertReport(proc.stderr, b"EOutOfMemory", rb"Out of memory")
         self.assertEqual((proc.returncode, proc.stdout), (1, b""))
 
 
@@ -229,13 +261,13 @@ class DatabaseThroughAPipe(TempDirTest):
     def through(self, way, data):
         """(status, stdout, stderr) of a run on data arriving through a pipe in one of the ways a shell gives."""
         if way == "standard input":
-            proc = subprocess.run(command() + ["/dev/stdin"], input=data, capture_output=True, env=environment(),
+            proc = subprocess.run(command() + ["/dev/stdin"], input=data, capture_output=True, env=self.environment(),
                                   timeout=60)
             return proc.returncode, proc.stdout, proc.stderr
         if way == "process substitution":
             source = self.db(data, "source.dat")
             proc = subprocess.run(["bash", "-c", 'exec "$@" <(cat "$0")', source] + command(),
-                                  stdin=subprocess.DEVNULL, capture_output=True, env=environment(), timeout=60)
+                                  stdin=subprocess.DEVNULL, capture_output=True, env=self.environment(), timeout=60)
             return proc.returncode, proc.stdout, proc.stderr
         # A FIFO, written in pieces that do not fall on record boundaries.
         fifo = os.path.join(self.dir, "fifo")
@@ -250,7 +282,7 @@ class DatabaseThroughAPipe(TempDirTest):
         writer = threading.Thread(target=write)
         writer.start()
         try:
-            return run(fifo)
+            return self.run_converter(fifo)
         finally:
             writer.join(timeout=60)
             os.unlink(fifo)
@@ -265,7 +297,7 @@ class DatabaseThroughAPipe(TempDirTest):
              ["standard input", "process substitution", "FIFO"]),
         ]
         for name, data, ways in cases:
-            status, expected, err = run(self.db(data))
+            status, expected, err = self.run_converter(self.db(data))
             self.assertEqual((status, err), (0, b""))
             for way in ways:
                 with self.subTest(name, way=way):
@@ -277,11 +309,11 @@ class StandardOutputThatDoesNotBlock(TempDirTest):
         # A full pipe whose writing end is in non-blocking mode takes nothing (EAGAIN): the run waits until
         # it takes more, and the feed arrives whole.
         path = self.big_db(2000)
-        expected = run(path)[1]
+        expected = self.run_converter(path)[1]
         reader, writer = os.pipe()
         os.set_blocking(writer, False)
         with subprocess.Popen(command() + [path], stdin=subprocess.DEVNULL, stdout=writer, stderr=subprocess.PIPE,
-                              env=environment()) as proc:
+                              env=self.environment()) as proc:
             os.close(writer)
             time.sleep(0.3)  # the pipe fills up
             out = b""

@@ -1,6 +1,7 @@
-"""Faults injected into the built converter's system calls (tests/fault/FaultShim.cpp, preloaded):
-failing reads of the database, standard output that takes a few bytes per write or is interrupted, and a C
-library without code-page converters. POSIX only; TOLVANE_FAULT_SHIM names the built shim."""
+"""Faults injected into the built converter's system calls (tests/fault/FaultShim.cpp, preloaded): standard
+output that takes a few bytes per write or is interrupted, a failing read of a database that arrives through
+a pipe, and a C library without code-page converters. POSIX only; TOLVANE_FAULT_SHIM names the built shim.
+(A failing read of a database file is one of the failure cases of every build, in test_cli.py.)"""
 import os
 import re
 import shutil
@@ -8,7 +9,7 @@ import subprocess
 import tempfile
 import unittest
 
-from tolvane_run import REPORT_HEAD, command, environment, run, sharedb
+from tolvane_run import command, environment, report_head, run, sharedb
 
 TTH = b"H" * 39
 
@@ -46,15 +47,6 @@ class InjectedFaults(unittest.TestCase):
             with self.subTest(**faults):
                 self.assertEqual(self.run_with(**faults), self.clean)
 
-    def test_failed_read_ends_the_run_after_the_whole_documents_before_it(self):
-        # The first read-ahead delivers 100.5 records' bytes, the next read fails: 100 documents, then the report.
-        status, out, err = self.run_with(TOLVANE_FAULT_READ_FAIL_AFTER=str(100 * 335 + 167))
-        documents = b"".join(sharedb.document(i + 1, b"n%d" % i, b"Tom &amp; Jerry %d.avi" % i, TTH, b"avi")
-                             for i in range(100))
-        self.assertEqual(out, sharedb.FEED_HEADER + documents)
-        self.assertRegex(err, b"^" + REPORT_HEAD + re.escape(b"I/O error 1117.") + rb"\r\n\r\n$")
-        self.assertEqual(status, 1)
-
     def test_failed_read_of_a_pipe_is_reported_too(self):
         # The database arrives through a pipe, which is read ahead; the read that fails may be one made to
         # learn whether another record follows, and still ends the run after the whole documents before it.
@@ -65,13 +57,12 @@ class InjectedFaults(unittest.TestCase):
         documents = b"".join(sharedb.document(i + 1, b"n%d" % i, b"Tom &amp; Jerry %d.avi" % i, TTH, b"avi")
                              for i in range(100))
         self.assertEqual(proc.stdout, sharedb.FEED_HEADER + documents)
-        self.assertRegex(proc.stderr, b"^" + REPORT_HEAD + re.escape(b"I/O error 1117.") + rb"\r\n\r\n$")
+        self.assertRegex(proc.stderr, b"^" + report_head(b"EInOutError") + re.escape(b"I/O error 1117.") + rb"\r\n\r\n$")
         self.assertEqual(proc.returncode, 1)
 
     def test_no_code_page_converter(self):
         status, out, err = self.run_with(TOLVANE_FAULT_NO_ICONV="1", LC_ALL="ko_KR.UTF-8")
-        self.assertRegex(err, rb"^Exception EEncodingError in module Tolvane at [0-9A-F]{8}\.\r\n"
-                              rb"Code page 949 is not available\.\r\n\r\n$")
+        self.assertRegex(err, b"^" + report_head(b"EEncodingError") + rb"Code page 949 is not available\.\r\n\r\n$")
         self.assertEqual((status, out), (1, b""))
         # The code page is needed only once the usage line and the existence test are behind.
         for args, expected in (((), sharedb.USAGE), ((os.path.join(self.dir, "absent.dat"),), b"")):

@@ -4,6 +4,7 @@ TOLVANE_COMMAND holds the command that starts the converter (a path, or a launch
 a shell splits words. Every run gets a minimal environment, so the code page is the one a case asks for.
 """
 import os
+import re
 import shlex
 import subprocess
 import sys
@@ -14,7 +15,11 @@ sys.path.insert(0, os.path.join(ROOT, "tools"))
 
 import sharedb  # noqa: E402,F401  (re-exported for the tests)
 
-REPORT_HEAD = rb"Exception (EInOutError|EFOpenError) in module Tolvane(\.exe)? at [0-9A-F]{8}\.\r\n"
+
+
+def report_head(kind, module=b"Tolvane"):
+    """The first line of a report, as a pattern: the error's kind, the module, an address of 8 digits."""
+    return b"Exception " + kind + b" in module " + re.escape(module) + rb" at ([0-9A-F]{8})\.\r\n"
 
 
 def command():

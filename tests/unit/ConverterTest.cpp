@@ -1,4 +1,4 @@
-// ConverterTest.cpp - the conversion loop when a read of the database fails midway.
+// ConverterTest.cpp - the conversion loop: when a read of the database fails midway, and past 2^31 records.
 #include "RecordingSink.h"
 #include "TempFile.h"
 #include "Tolvane/Converter.h"
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fstream>
 
 namespace tolvane {
 namespace {
@@ -54,6 +55,24 @@ TEST(ConverterTest, FailedReadEndsTheRunAfterTheWholeDocumentsBeforeIt) {
   EXPECT_NE(Sink.Bytes.find(Last), std::string::npos);
   EXPECT_EQ(Sink.Bytes.find(Next), std::string::npos);
   EXPECT_TRUE(Sink.Bytes.ends_with("</sphinx:document>\r\n"));
+}
+
+// The loop is 64-bit: a database of more than 2^31 records gives its documents from id 1 on. (Counted in 32
+// bits, its record count would be negative, and it would give none.) A sparse file; the run is cut short by
+// a failing write after a few documents.
+TEST(ConverterTest, MoreThan2To31RecordsAreConverted) {
+  test::TTempDir Dir;
+  const std::int64_t Records = (std::int64_t{1} << 31) + 2;
+  const std::string Path = Dir.Write("huge.dat", test::Record("first", "", "a.txt"));
+  std::fstream(Path, std::ios::binary | std::ios::in | std::ios::out).seekp(Records * 335 - 1).put('\0');
+  const TFieldPreparer Preparer(1252);
+  test::TRecordingSink Sink;
+  Sink.Failures[20] = 112;
+  TFeedOutput Out(Sink);
+  TRecordStream Stream(Path);
+  EXPECT_THROW(WriteFeed(Stream, Preparer, Out), EInOutError);
+  EXPECT_NE(Sink.Bytes.find("<sphinx:document id=\"1\">\r\n<nic>first</nic>\r\n<fname>a.txt</fname>"), std::string::npos);
+  EXPECT_NE(Sink.Bytes.find("<sphinx:document id=\"2\">\r\n<nic></nic>"), std::string::npos);
 }
 
 } // namespace

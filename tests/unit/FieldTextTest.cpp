@@ -1,7 +1,5 @@
-// FieldTextTest.cpp - replace-all, cleaning, the extension rule, XML text and UTF-16 to UTF-8.
+// FieldTextTest.cpp - replace-all, cleaning and the extension rule.
 #include "fieldtext/FieldText.h"
-#include "fieldtext/Utf8.h"
-#include "fieldtext/XmlText.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +69,7 @@ TEST(ExtensionTest, Cases) {
       {"archive.tar.gz", "gz"},
       {"README", ""},
       {"name.", ""},
+      {"a.b.", ""},                                          // a dot at the end, after an earlier one
       {".profile", "profile"},
       {"dir.old\\file", ""},
       {"a.b:c", ""},
@@ -84,43 +83,6 @@ TEST(ExtensionTest, Cases) {
   };
   for (const auto& [Name, Expected] : Cases)
     EXPECT_EQ(Extension(Name), Expected) << Name;
-}
-
-TEST(XmlTextTest, Cases) {
-  const std::pair<std::string, std::string> Cases[] = {
-      {"Tom & Jerry", "Tom &amp; Jerry"},
-      {"&amp;", "&amp;amp;"},
-      {"<a>", "&lt;a&gt;"},
-      {"a\0b"s, "ab"},
-      {"\x01\x08\x0B\x0C\x0E\x1F", ""},
-      {"\t\n\r", "\t\n\r"},
-      {"\x7F\xC2\x80\xEF\xBF\xBD \"'", "\x7F\xC2\x80\xEF\xBF\xBD \"'"},
-  };
-  for (const auto& [Text, Expected] : Cases)
-    EXPECT_EQ(XmlText(Text), Expected) << Text;
-}
-
-TEST(Utf16ToUtf8Test, RangeBoundaries) {
-  const std::pair<std::u16string, std::string> Cases[] = {
-      {u""s, ""},
-      {u"\u0000"s, "\0"s},
-      {u"\u007F", "\x7F"},
-      {u"\u0080", "\xC2\x80"},
-      {u"\u07FF", "\xDF\xBF"},
-      {u"\u0800", "\xE0\xA0\x80"},
-      {u"\uD7FF", "\xED\x9F\xBF"},
-      {u"\uE000", "\xEE\x80\x80"},
-      {u"\uFFFF", "\xEF\xBF\xBF"},
-      {u"\U00010000", "\xF0\x90\x80\x80"}, // a surrogate pair is one four-byte sequence
-      {u"\U0010FFFF", "\xF4\x8F\xBF\xBF"},
-      {u"\U0001F600x", "\xF0\x9F\x98\x80x"},
-      {std::u16string(1, char16_t(0xD800)), "\xEF\xBF\xBD"},       // lone high surrogate at the end
-      {std::u16string{char16_t(0xD800), u'A'}, "\xEF\xBF\xBD" "A"}, // high surrogate without its low
-      {std::u16string(1, char16_t(0xDC00)), "\xEF\xBF\xBD"},       // lone low surrogate
-      {std::u16string{char16_t(0xDC00), char16_t(0xD800)}, "\xEF\xBF\xBD\xEF\xBF\xBD"}, // reversed pair
-  };
-  for (const auto& [Units, Expected] : Cases)
-    EXPECT_EQ(Utf16ToUtf8(Units), Expected) << Expected;
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// PosixSystemTest.cpp - the POSIX write loop and error codes, with system calls replaced through the hooks;
-// and what the POSIX side does in its own way: error texts, files changed while held, the decoder's choices.
+// PosixSystemTest.cpp - the POSIX write primitive and error codes, with system calls replaced through the
+// hooks; and what the POSIX side does in its own way: error texts, files changed while held, no converter.
 #include "BigDB/RecordStream.h"
 #include "TempFile.h"
 #include "fieldtext/AnsiToUtf8.h"
@@ -9,7 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <string>
@@ -20,10 +26,9 @@ namespace {
 // Each scripted step answers one write(): a byte count (at most what was offered) or -errno.
 std::deque<long> GScript;
 std::string GWritten;
-std::vector<std::size_t> GOffered;
+int GPolls = 0;
 
 ssize_t ScriptedWrite(int, const void* Data, std::size_t Count) {
-  GOffered.push_back(Count);
   const long Step = GScript.empty() ? static_cast<long>(Count) : GScript.front();
   if (!GScript.empty())
     GScript.pop_front();
@@ -36,36 +41,87 @@ ssize_t ScriptedWrite(int, const void* Data, std::size_t Count) {
   return static_cast<ssize_t>(Taken);
 }
 
-class StdOutputWriteTest : public ::testing::Test {
+int CountedPoll(pollfd* Fds, nfds_t Count, int) {
+  ++GPolls;
+  EXPECT_EQ(Count, 1u);
+  EXPECT_EQ(Fds[0].fd, STDOUT_FILENO);
+  EXPECT_EQ(Fds[0].events, POLLOUT);
+  Fds[0].revents = POLLOUT;
+  return 1;
+}
+
+// The POSIX write primitive under the portable loop (WriteAllTest.cpp).
+class StdOutputWriteOnceTest : public ::testing::Test {
 protected:
   void SetUp() override {
     GScript.clear();
     GWritten.clear();
-    GOffered.clear();
+    GPolls = 0;
     hooks::RawWrite = ScriptedWrite;
+    hooks::RawPoll = CountedPoll;
   }
-  void TearDown() override { hooks::RawWrite = ::write; }
+  void TearDown() override {
+    hooks::RawWrite = ::write;
+    hooks::RawPoll = ::poll;
+  }
 };
 
-TEST_F(StdOutputWriteTest, CompletesShortWritesAndRetriesInterruptions) {
-  GScript = {3, -EINTR, 1, 0 + 100};
-  const std::string Text = "0123456789";
-  EXPECT_EQ(StdOutputWrite(Text.data(), Text.size()), 0);
-  EXPECT_EQ(GWritten, Text);
-  EXPECT_EQ(GOffered, (std::vector<std::size_t>{10, 7, 7, 6}));
+TEST_F(StdOutputWriteOnceTest, InterruptedWriteIsRetried) {
+  GScript = {-EINTR, -EINTR, 3};
+  const TWriteResult Result = StdOutputWriteOnce("abcd", 4);
+  EXPECT_EQ(Result.Put, 3u);
+  EXPECT_EQ(Result.Error, 0);
+  EXPECT_EQ(GWritten, "abc");
 }
 
-TEST_F(StdOutputWriteTest, FailuresGiveTheirIOResult) {
-  const std::pair<int, int> Cases[] = {{EPIPE, 232}, {ENOSPC, 112}, {EBADF, 6}, {EIO, 1117}};
+TEST_F(StdOutputWriteOnceTest, FailuresGiveTheirIOResult) {
+  const std::pair<int, int> Cases[] = {{EPIPE, 232}, {ENOSPC, 112}, {EBADF, 6}, {EIO, 1117}, {EFBIG, 223}};
   for (const auto& [Errno, Code] : Cases) {
-    GScript = {2, -Errno};
-    EXPECT_EQ(StdOutputWrite("abcd", 4), Code);
+    GScript = {-Errno};
+    const TWriteResult Result = StdOutputWriteOnce("abcd", 4);
+    EXPECT_EQ(Result.Error, Code) << Errno;
+    EXPECT_FALSE(Result.Full);
   }
 }
 
-TEST_F(StdOutputWriteTest, AWriteThatTakesNothingIsAnError) {
-  GScript = {0};
-  EXPECT_NE(StdOutputWrite("abcd", 4), 0);
+TEST_F(StdOutputWriteOnceTest, OutputThatDoesNotBlockIsWaitedFor) {
+  GScript = {-EAGAIN};
+  const TWriteResult Result = StdOutputWriteOnce("abcd", 4);
+  EXPECT_TRUE(Result.Full);
+  EXPECT_EQ(Result.Error, 0);
+  // Through the whole write: full twice, a wait for the output each time, then all of it.
+  GScript = {2, -EAGAIN, -EWOULDBLOCK, 2};
+  GWritten.clear();
+  EXPECT_EQ(StdOutputWrite("abcd", 4), 0);
+  EXPECT_EQ(GWritten, "abcd");
+  EXPECT_EQ(GPolls, 2);
+}
+
+// A terminal is a console, where lines leave one by one; a pipe or a file is a stream of blocks.
+TEST(PosixStdOutputTest, KindFollowsTheFileType) {
+  test::TTempDir Dir;
+  const int Terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(Terminal, 0);
+  ASSERT_EQ(::grantpt(Terminal), 0);
+  ASSERT_EQ(::unlockpt(Terminal), 0);
+  const int TerminalEnd = ::open(::ptsname(Terminal), O_RDWR | O_NOCTTY);
+  int Pipe[2];
+  ASSERT_EQ(::pipe(Pipe), 0);
+  const int File = ::open(Dir.Write("out.txt", "").c_str(), O_WRONLY);
+  const std::pair<int, TOutputKind> Cases[] = {
+      {TerminalEnd, TOutputKind::Console}, {Pipe[1], TOutputKind::Stream}, {File, TOutputKind::Stream}};
+  for (const auto& [Fd, Kind] : Cases) {
+    ASSERT_GE(Fd, 0);
+    std::fflush(stdout);
+    const int Saved = ::dup(STDOUT_FILENO);
+    ::dup2(Fd, STDOUT_FILENO);
+    const TOutputKind Got = StdOutputKind();
+    ::dup2(Saved, STDOUT_FILENO);
+    ::close(Saved);
+    EXPECT_EQ(Got, Kind) << Fd;
+  }
+  for (const int Fd : {Terminal, TerminalEnd, Pipe[0], Pipe[1], File})
+    ::close(Fd);
 }
 
 TEST(ErrnoToIOResultTest, Cases) {

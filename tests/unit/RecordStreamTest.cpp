@@ -76,6 +76,7 @@ TEST_F(RecordStreamTest, ShortReadAtTheEnd) {
   ShareRecord R;
   EXPECT_EQ(Stream.ReadRecord(&R), 100);
   EXPECT_EQ(Stream.ReadError(), 0); // the end of the file is no failure
+  EXPECT_EQ(Stream.Position(), 100); // back by a whole record, whatever the read delivered
 }
 
 // A file that shrinks while it is read (possible where holding it is an advisory lock) is tested in

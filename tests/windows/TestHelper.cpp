@@ -6,8 +6,10 @@
 //                                            handle instead of the helper's own.
 //   TestHelper runw PROGRAM HEXLINE          the same through CreateProcessW, HEXLINE being the UTF-8 of the
 //                                            UTF-16 command line.
-//   TestHelper pipe PROGRAM HEXLINE FILE     the same, while the helper writes FILE into the named pipe
-//                                            \\.\pipe\tolvane-db, which the command line names.
+//   TestHelper pipe PROGRAM HEXLINE FILE [N] the same, while the helper writes FILE into the named pipe
+//                                            \\.\pipe\tolvane-db, which the command line names; with N, only
+//                                            its first N bytes, and once they are read the pipe is
+//                                            disconnected, which fails the program's next read.
 //   TestHelper popen HEXLINE                 run the command line HEXLINE through _popen, as Sphinx's indexer runs
 //                                            its xmlpipe_command (cmd /c), pass its output on, and end with the
 //                                            status _pclose gives.
@@ -19,7 +21,10 @@
 //                                            keep the file open until standard input ends.
 #include "platform/windows/WindowsApi.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -100,7 +105,7 @@ int RunWide(const char* Program, const char* HexLine) {
   return Finish(Process);
 }
 
-int Pipe(const char* Program, const char* HexLine, const char* File) {
+int Pipe(const char* Program, const char* HexLine, const char* File, long Limit) {
   const HANDLE Server = ::CreateNamedPipeA("\\\\.\\pipe\\tolvane-db", PIPE_ACCESS_OUTBOUND,
                                            PIPE_TYPE_BYTE | PIPE_WAIT, 1, 65536, 0, 0, nullptr);
   if (Server == INVALID_HANDLE_VALUE)
@@ -115,11 +120,17 @@ int Pipe(const char* Program, const char* HexLine, const char* File) {
     return Fail("CreateFile");
   static char Buffer[1001]; // pieces that do not fall on record boundaries
   DWORD Got = 0;
-  while (::ReadFile(Input, Buffer, sizeof Buffer, &Got, nullptr) && Got > 0)
+  long Left = Limit < 0 ? LONG_MAX : Limit;
+  while (Left > 0 && ::ReadFile(Input, Buffer, static_cast<DWORD>(std::min<long>(sizeof Buffer, Left)), &Got, nullptr) &&
+         Got > 0) {
     if (!WriteAll(Server, Buffer, Got))
       return Fail("WriteFile");
+    Left -= static_cast<long>(Got);
+  }
   ::CloseHandle(Input);
   ::FlushFileBuffers(Server); // until the program has read it all; closing then ends its input
+  if (Limit >= 0)
+    ::DisconnectNamedPipe(Server); // a broken connection instead: the next read fails
   ::CloseHandle(Server);
   return Finish(Process);
 }
@@ -192,13 +203,13 @@ int main(int Argc, char** Argv) {
     return Popen(Argv[2]);
   if (Argc == 4 && std::strcmp(Argv[1], "runw") == 0)
     return RunWide(Argv[2], Argv[3]);
-  if (Argc == 5 && std::strcmp(Argv[1], "pipe") == 0)
-    return Pipe(Argv[2], Argv[3], Argv[4]);
+  if ((Argc == 5 || Argc == 6) && std::strcmp(Argv[1], "pipe") == 0)
+    return Pipe(Argv[2], Argv[3], Argv[4], Argc == 6 ? std::atol(Argv[5]) : -1);
   if (Argc == 4 && std::strcmp(Argv[1], "blocks") == 0)
     return Blocks(Argv[2], Argv[3]);
   if ((Argc == 3 || (Argc == 4 && std::strcmp(Argv[3], "shared") == 0)) && std::strcmp(Argv[1], "hold") == 0)
     return Hold(Argv[2], Argc == 4);
-  std::fprintf(stderr, "usage: TestHelper run PROGRAM HEXLINE [none] | runw PROGRAM HEXLINE | pipe PROGRAM HEXLINE FILE"
+  std::fprintf(stderr, "usage: TestHelper run PROGRAM HEXLINE [none] | runw PROGRAM HEXLINE | pipe PROGRAM HEXLINE FILE [N]"
                        " | popen HEXLINE"
                        " | blocks PROGRAM HEXLINE | hold PATH [shared]\n");
   return 100;

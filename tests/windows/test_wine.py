@@ -26,7 +26,7 @@ import zipfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
 import test_cli  # noqa: E402
-from tolvane_run import command, sharedb  # noqa: E402
+from tolvane_run import command, report_head, sharedb  # noqa: E402
 
 rec, doc, feed = sharedb.record, sharedb.document, sharedb.feed
 TTH = b"T" * 39
@@ -53,8 +53,6 @@ def setUpModule():
                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True)
     for name in [LOCALE_OF[cp] for cp in LOCALE_OF] + OTHER_LOCALES:
         shutil.copytree(compiled, os.path.join(LOCPATH, name + ".UTF-8"))
-    # The end-to-end cases of the POSIX build run here too, in this environment.
-    test_cli.environment = wine_environment
 
 
 def tearDownModule():
@@ -88,18 +86,6 @@ def helper(*args, env, cwd=None, timeout=60):
     return proc.returncode, proc.stdout, proc.stderr
 
 
-def converter(*args, env, cwd=None, stdout=subprocess.PIPE, timeout=60):
-    proc = subprocess.run(command() + list(args), stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.PIPE,
-                          env=env, cwd=cwd, timeout=timeout)
-    return proc.returncode, proc.stdout, proc.stderr
-
-
-def report(kind, message):
-    """The whole standard error of a failed run of the Windows build, as a pattern."""
-    return (b"^Exception " + kind + rb" in module Tolvane\.exe at ([0-9A-F]{8})\.\r\n" + message +
-            rb"\.\r\n\r\n$")
-
-
 def windows_path(path):
     """A Unix path as the programs under Wine see it: Wine's drive Z: is the Unix root."""
     return b"Z:" + os.path.realpath(path).encode().replace(b"/", b"\\")
@@ -125,12 +111,39 @@ def code_section(exe):
         return pe_sections(f.read(4096))[0][".text"]
 
 
-class GoldenCases(test_cli.OutputCases):
+class OnWine:
+    """What the end-to-end tests need to know of the Windows build under Wine: its environment, the module its
+    reports name, and its I/O result codes where Wine's differ from Windows' (a closed pipe whose reader is a
+    Linux process: 233 under Wine, 232 on Windows)."""
+
+    MODULE = b"Tolvane.exe"
+    PIPE_CLOSED = rb"23[23]"
+    # A named pipe disconnected under the reader: ERROR_PIPE_NOT_CONNECTED.
+    READ_ERROR = rb"233"
+
+    def environment(self, **variables):
+        return wine_environment(**variables)
+
+    def run_with_failing_read(self, path, good_bytes):
+        line = b"Tolvane.exe \\\\.\\pipe\\tolvane-db"
+        return helper("pipe", program(), line.hex(), windows_path(path).decode(), str(good_bytes),
+                      env=self.environment())
+
+
+class WineTest(OnWine, test_cli.TempDirTest):
+    pass
+
+
+class GoldenCases(OnWine, test_cli.OutputCases):
     """The POSIX build's end-to-end output cases and the golden feed of the sample database, byte for byte
     the same from the Windows build."""
 
 
-class SameFeedAsPosixBuild(test_cli.TempDirTest):
+class Failures(OnWine, test_cli.FailureCases):
+    """The failure cases of every build."""
+
+
+class SameFeedAsPosixBuild(WineTest):
     """Every byte of each single-byte code page and every byte pair of each double-byte one, through both
     builds: the same feed bytes, since both decode by one rule from the same Windows tables."""
 
@@ -157,15 +170,15 @@ class SameFeedAsPosixBuild(test_cli.TempDirTest):
             with self.subTest(code_page=cp):
                 texts = self.stored_texts(cp)
                 path = self.db(b"".join(rec(text[:30], text[30:69], text) for text in texts), "cp%d.dat" % cp)
-                env = wine_environment(LC_ALL=locale if locale == "C" else locale + ".UTF-8")
+                env = self.environment(LC_ALL=locale if locale == "C" else locale + ".UTF-8")
                 expected = subprocess.run(shlex.split(posix) + [path], stdin=subprocess.DEVNULL,
                                           capture_output=True, env=env, timeout=60)
                 self.assertEqual((expected.returncode, expected.stderr), (0, b""))
                 self.assertEqual(expected.stdout.count(b"<sphinx:document "), len(texts))
-                self.assertEqual(converter(path, env=env), (0, expected.stdout, b""))
+                self.assertEqual(self.run_converter(path, env=env), (0, expected.stdout, b""))
 
 
-class FileNames(test_cli.TempDirTest):
+class FileNames(WineTest):
     """The file named is the file opened: the command line is read in UTF-16, so a name with characters
     outside the ANSI code page, or of any length, reaches its file, not one a conversion to the code page
     would name."""
@@ -185,10 +198,10 @@ class FileNames(test_cli.TempDirTest):
 
     def test_names_outside_the_ansi_code_page(self):
         for locale in ("en_US", "ru_RU"):
-            env = wine_environment(LC_ALL=locale + ".UTF-8")
+            env = self.environment(LC_ALL=locale + ".UTF-8")
             for name in self.NAMES:
                 with self.subTest(name, locale=locale, started="by Wine"):
-                    self.assertEqual(converter(name, env=env, cwd=self.dir), (0, self.right, b""))
+                    self.assertEqual(self.run_converter(name, env=env, cwd=self.dir), (0, self.right, b""))
                 with self.subTest(name, locale=locale, started="by CreateProcessW"):
                     line = 'Tolvane.exe "%s"' % name
                     self.assertEqual(helper("runw", program(), line.encode().hex(), env=env, cwd=self.dir),
@@ -200,12 +213,12 @@ class FileNames(test_cli.TempDirTest):
         path = os.path.join(folder, "f" * 60 + ".dat")
         shutil.copy(os.path.join(self.dir, self.NAMES[0]), path)
         self.assertGreater(len(windows_path(path).decode()), 300)
-        env = wine_environment(LC_ALL="en_US.UTF-8")
-        self.assertEqual(converter(windows_path(path).decode(), env=env), (0, self.right, b""))
-        self.assertEqual(converter(os.path.basename(path), env=env, cwd=folder), (0, self.right, b""))
+        env = self.environment(LC_ALL="en_US.UTF-8")
+        self.assertEqual(self.run_converter(windows_path(path).decode(), env=env), (0, self.right, b""))
+        self.assertEqual(self.run_converter(os.path.basename(path), env=env, cwd=folder), (0, self.right, b""))
 
 
-class NamedPipe(test_cli.TempDirTest):
+class NamedPipe(WineTest):
     """A database read through a pipe (\\\\.\\pipe\\NAME), whose size nobody knows, is read to its end."""
 
     def test_same_feed_as_from_the_file(self):
@@ -213,14 +226,14 @@ class NamedPipe(test_cli.TempDirTest):
         for name, data in [("empty", b""), ("2000 records and a partial one", many + rec(b"partial")[:200])]:
             with self.subTest(name):
                 path = self.db(data)
-                status, expected, err = converter(path, env=wine_environment())
+                status, expected, err = self.run_converter(path, env=self.environment())
                 self.assertEqual((status, err), (0, b""))
                 line = b"Tolvane.exe \\\\.\\pipe\\tolvane-db"
                 self.assertEqual(helper("pipe", program(), line.hex(), windows_path(path).decode(),
-                                        env=wine_environment()), (0, expected, b""))
+                                        env=self.environment()), (0, expected, b""))
 
 
-class CommandLine(test_cli.TempDirTest):
+class CommandLine(WineTest):
     """Exact command lines, through CreateProcessA: the program's own splitting rule."""
 
     def test_cases(self):
@@ -250,14 +263,14 @@ class CommandLine(test_cli.TempDirTest):
             (b"Tolvane.exe missing.dat db.dat", b""),             # only the first argument counts
             (b'"" db.dat', sharedb.USAGE),                        # "" is no word: db.dat names the program
         ]
-        env = wine_environment(LC_ALL="ru_RU.UTF-8")
+        env = self.environment(LC_ALL="ru_RU.UTF-8")
         for line, expected in cases:
             with self.subTest(line):
                 status, out, err = helper("run", program(), line.hex(), env=env, cwd=self.dir)
                 self.assertEqual((status, out, err), (0, expected, b""))
 
 
-class StandardOutputKinds(test_cli.TempDirTest):
+class StandardOutputKinds(WineTest):
     """Standard output is opened at the first line: a pipe gets whole 128-byte blocks, a console each line
     as it ends, and no standard output at all is I/O error 105 (disk files: WindowsSystemTest.cpp)."""
 
@@ -288,7 +301,7 @@ class StandardOutputKinds(test_cli.TempDirTest):
         for args, expected in [([self.path], self.expected), ([], sharedb.USAGE)]:
             with self.subTest(args=args):
                 line = b" ".join([b"Tolvane.exe"] + [a.encode() for a in args])
-                status, out, err = helper("blocks", program(), line.hex(), env=wine_environment())
+                status, out, err = helper("blocks", program(), line.hex(), env=self.environment())
                 self.assertEqual((status, err), (0, b""))
                 writes = self.messages(out)
                 self.assertEqual(b"".join(writes), expected)
@@ -302,7 +315,7 @@ class StandardOutputKinds(test_cli.TempDirTest):
         master, slave = pty.openpty()
         tty.setraw(slave)  # the terminal passes the console's bytes as they are
         with subprocess.Popen(command() + [self.path], stdin=subprocess.DEVNULL, stdout=slave,
-                              stderr=subprocess.PIPE, env=wine_environment()) as proc:
+                              stderr=subprocess.PIPE, env=self.environment()) as proc:
             os.close(slave)
             screen, deadline = b"", time.monotonic() + 60
             while select.select([master], [], [], max(0, deadline - time.monotonic()))[0]:
@@ -330,42 +343,18 @@ class StandardOutputKinds(test_cli.TempDirTest):
         # A handle of no file type gives 105 too (WindowsSystemTest.cpp); Wine hands a child such a standard
         # handle as a null handle, so that case is tested in the unit tests only.
         line = b"Tolvane.exe " + self.path.encode()
-        status, out, err = helper("run", program(), line.hex(), "none", env=wine_environment())
-        self.assertRegex(err, report(b"EInOutError", b"I/O error 105"))
+        status, out, err = helper("run", program(), line.hex(), "none", env=self.environment())
+        self.assertReport(err, b"EInOutError", rb"I/O error 105")
         self.assertEqual((status, out), (1, b""))
 
 
-class Failures(test_cli.TempDirTest):
-    """Failed runs: what was handed over before, one report, status 1."""
-
-    def test_full_disk(self):
-        with open("/dev/full", "wb") as full:
-            status, _, err = converter(self.big_db(3), env=wine_environment(), stdout=full)
-        self.assertRegex(err, report(b"EInOutError", b"I/O error 112"))
-        self.assertEqual(status, 1)
-
-    def test_reader_closes_the_pipe_midway(self):
-        # Windows reports the write as ERROR_NO_DATA (232); Wine as ERROR_PIPE_NOT_CONNECTED (233).
-        status, got, err = self.run_reader_closes_pipe(wine_environment())
-        self.assertTrue(got.startswith(sharedb.FEED_HEADER))
-        self.assertRegex(err, report(b"EInOutError", b"I/O error 23[23]"))
-        self.assertEqual(status, 1)
-
-    def test_database_shrinks_while_read(self):
-        # Wine's share modes bind Windows programs only, so a Linux process can cut the held file: the
-        # Windows build's reads then come back short.
-        status, out, err = self.run_while_database_shrinks(wine_environment())
-        self.assertEqual(out, self.SHRUNK_FEED)
-        self.assertRegex(err, report(b"EInOutError", b"Read beyond end of file"))
-        self.assertEqual(status, 1)
-
-
 @unittest.skipUnless(os.environ.get("TOLVANE_WINDOWS_ZIP"), "TOLVANE_WINDOWS_ZIP names no release zip")
-class ReleaseZip(unittest.TestCase):
+class ReleaseZip(WineTest):
     """The release zip as a user unpacks it into C:\\Program Files\\Tolvane, with its example configuration's
     xmlpipe_command run through cmd, as Sphinx's indexer runs it (_popen)."""
 
     def setUp(self):
+        super().setUp()
         self.zip = os.environ["TOLVANE_WINDOWS_ZIP"]
         self.folder = os.path.join(os.environ["WINEPREFIX"], "drive_c", "Program Files", "Tolvane")
         with zipfile.ZipFile(self.zip) as archive:
@@ -391,7 +380,7 @@ class ReleaseZip(unittest.TestCase):
         with open(os.path.join(self.folder, "sphinx.conf"), encoding="utf-8") as f:
             command = re.search(r"^\s*xmlpipe_command\s*=\s*(.*)$", f.read(), re.M).group(1)
         self.assertEqual(command, r'""C:\Program Files\Tolvane\Tolvane.exe" "C:\Program Files\Tolvane\shares.dat""')
-        env = wine_environment(LC_ALL="ru_RU.UTF-8")
+        env = self.environment(LC_ALL="ru_RU.UTF-8")
         self.assertEqual(helper("popen", command.encode().hex(), env=env), (0, self.golden, b""))
         # Without the outer pair, cmd takes the quotes apart and finds no program.
         status, out, _ = helper("popen", command[1:-1].encode().hex(), env=env)
@@ -399,7 +388,7 @@ class ReleaseZip(unittest.TestCase):
         self.assertNotEqual(status, 0)
 
 
-class Sharing(test_cli.TempDirTest):
+class Sharing(WineTest):
     """The database is opened with no sharing and held for the whole run."""
 
     def hold(self, path, env, *sharing):
@@ -411,37 +400,37 @@ class Sharing(test_cli.TempDirTest):
         # The holder opens the file with no sharing, as the converter does; the converter's open fails with
         # the system's text for the sharing violation, in the OEM code page (866 for 1251), and the report
         # names the file in full. Once the holder is gone, the same run converts.
-        for name, env in [("db.dat", wine_environment()),
-                          ("\u0424\u0430\u0439\u043b.dat", wine_environment(LC_ALL="ru_RU.UTF-8"))]:
+        for name, env in [("db.dat", self.environment()),
+                          ("\u0424\u0430\u0439\u043b.dat", self.environment(LC_ALL="ru_RU.UTF-8"))]:
             with self.subTest(name):
                 path = self.db(rec(b"Bob", TTH, b"song.mp3"), name)
                 holder = self.hold(path, env)
                 try:
                     self.assertEqual(holder.stdout.readline(), b"held\n")
-                    status, out, err = converter(name, env=env, cwd=self.dir)
+                    status, out, err = self.run_converter(name, env=env, cwd=self.dir)
                 finally:
                     holder.stdin.close()
                     holder.wait(timeout=60)
                     holder.stdout.close()
                     holder.stderr.close()
                 full_name = windows_path(self.dir) + b"\\" + name.encode("cp866")
-                match = re.match(report(b"EFOpenError", b'Cannot open file "' + re.escape(full_name) +
-                                        rb'"\. ([^\r\n]*[^.\r\n])'), err)
-                self.assertIsNotNone(match, err)
+                message = b'Cannot open file "' + re.escape(full_name) + rb'"\. [^\r\n]*[^.\r\n]'
+                self.assertReport(err, b"EFOpenError", message)
+                match = re.match(report_head(b"EFOpenError", self.MODULE), err)
                 self.assertEqual((status, out), (1, b""))
                 # The address is where the error was raised: in the program's code, relative to its image.
                 start, end = code_section(program())
                 self.assertTrue(start <= int(match.group(1), 16) < end, match.group(1))
-                self.assertEqual(converter(name, env=env, cwd=self.dir)[0], 0)
+                self.assertEqual(self.run_converter(name, env=env, cwd=self.dir)[0], 0)
 
     def test_converter_holds_the_database_for_the_whole_run(self):
         # The converter stops on a full pipe that nobody reads, in the middle of the feed; meanwhile even an
         # open that shares everything fails.
         path = self.db(b"".join(rec(b"nick%d" % i, TTH, b"file%d.txt" % i) for i in range(2000)))
         with subprocess.Popen(command() + [path], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, env=wine_environment()) as proc:
+                              stderr=subprocess.PIPE, env=self.environment()) as proc:
             head = proc.stdout.read(len(sharedb.FEED_HEADER))
-            holder = self.hold(path, wine_environment(), "shared")
+            holder = self.hold(path, self.environment(), "shared")
             _, holder_err = holder.communicate(timeout=60)
             out = head + proc.stdout.read()
             status = proc.wait(timeout=60)

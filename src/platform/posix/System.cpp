@@ -171,14 +171,6 @@ std::int64_t FileRead(THandle Handle, void* Buffer, std::int64_t Count) {
   return Got == -1 ? Failed() : Got;
 }
 
-std::int64_t FileWrite(THandle Handle, const void* Buffer, std::int64_t Count) {
-  ssize_t Put;
-  do
-    Put = hooks::RawWrite(static_cast<int>(Handle), Buffer, static_cast<std::size_t>(Count));
-  while (Put == -1 && errno == EINTR);
-  return Put == -1 ? Failed() : Put;
-}
-
 std::int64_t FileSeek(THandle Handle, std::int64_t Offset, TSeekOrigin Origin) {
   const int Whence = Origin == TSeekOrigin::Beginning ? SEEK_SET : Origin == TSeekOrigin::Current ? SEEK_CUR
                                                                                                    : SEEK_END;
@@ -197,26 +189,23 @@ TOutputKind StdOutputKind() {
   return ::isatty(STDOUT_FILENO) ? TOutputKind::Console : TOutputKind::Stream;
 }
 
-int StdOutputWrite(const char* Data, std::size_t Size) {
-  // A short write is completed: the loop hands over what is left until all is written or a write fails. An
-  // output that does not block (O_NONBLOCK, which a program sharing its output with others may set) takes
-  // nothing while it is full: the loop then waits until it can take more.
-  while (Size > 0) {
-    const std::int64_t Put = FileWrite(STDOUT_FILENO, Data, static_cast<std::int64_t>(Size));
-    if (Put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd Output = {STDOUT_FILENO, POLLOUT, 0};
-      while (hooks::RawPoll(&Output, 1, -1) == -1 && errno == EINTR) {
-      }
-      continue;
-    }
-    if (Put < 0)
-      return GLastError;
-    if (Put == 0)
-      return hooks::ErrnoToIOResult(EIO); // a write that accepts nothing and reports nothing
-    Data += Put;
-    Size -= static_cast<std::size_t>(Put);
+TWriteResult StdOutputWriteOnce(const char* Data, std::size_t Size) {
+  ssize_t Put;
+  do
+    Put = hooks::RawWrite(STDOUT_FILENO, Data, Size);
+  while (Put == -1 && errno == EINTR);
+  if (Put >= 0)
+    return {static_cast<std::size_t>(Put)};
+  // O_NONBLOCK, which a program sharing its output with others may set: the output is full for now.
+  if (errno == EAGAIN || errno == EWOULDBLOCK)
+    return {0, 0, true};
+  return {0, hooks::ErrnoToIOResult(errno)};
+}
+
+void WaitForStdOutput() {
+  pollfd Output = {STDOUT_FILENO, POLLOUT, 0};
+  while (hooks::RawPoll(&Output, 1, -1) == -1 && errno == EINTR) {
   }
-  return 0;
 }
 
 void StdErrorWrite(const char* Data, std::size_t Size) {
@@ -255,10 +244,7 @@ TCodePageTable::TCodePageTable(int CodePage) : FCodePage(CodePage) {
 
 TCodePageTable::~TCodePageTable() = default;
 
-int TCodePageTable::Character(std::string_view Bytes) const {
-  const bool Lead = !Bytes.empty() && IsLeadByte(FCodePage, static_cast<unsigned char>(Bytes[0]));
-  if (FState == nullptr || Bytes.size() != (Lead ? 2u : 1u))
-    return -1;
+int TCodePageTable::SystemCharacter(std::string_view Bytes, bool) const {
   // Exactly these bytes must make one character: all of them taken, nothing left over, one code unit out
   // (with whatever the converter held back until the end, as a letter waiting for a combining mark).
   const iconv_t Converter = FState->Converter;

@@ -186,13 +186,6 @@ std::int64_t FileRead(THandle Handle, void* Buffer, std::int64_t Count) {
   return Got;
 }
 
-std::int64_t FileWrite(THandle Handle, const void* Buffer, std::int64_t Count) {
-  DWORD Put = 0;
-  if (!::WriteFile(ToHandle(Handle), Buffer, CallSize(Count), &Put, nullptr))
-    return Failed();
-  return Put;
-}
-
 std::int64_t FileSeek(THandle Handle, std::int64_t Offset, TSeekOrigin Origin) {
   const DWORD Method = Origin == TSeekOrigin::Beginning ? FILE_BEGIN
                        : Origin == TSeekOrigin::Current ? FILE_CURRENT
@@ -220,19 +213,16 @@ TOutputKind StdOutputKind() {
   }
 }
 
-int StdOutputWrite(const char* Data, std::size_t Size) {
+TWriteResult StdOutputWriteOnce(const char* Data, std::size_t Size) {
   const HANDLE Output = GStdOutput != nullptr ? GStdOutput : ::GetStdHandle(STD_OUTPUT_HANDLE);
-  // A short write is completed: the loop hands over what is left until all is written or a write fails.
-  while (Size > 0) {
-    DWORD Put = 0;
-    if (!::WriteFile(Output, Data, static_cast<DWORD>(std::min<std::size_t>(Size, MAXDWORD)), &Put, nullptr))
-      return LastSystemError();
-    if (Put == 0)
-      return ERROR_IO_DEVICE; // a write that accepts nothing and reports nothing
-    Data += Put;
-    Size -= Put;
-  }
-  return 0;
+  DWORD Put = 0;
+  if (!::WriteFile(Output, Data, static_cast<DWORD>(std::min<std::size_t>(Size, MAXDWORD)), &Put, nullptr))
+    return {0, LastSystemError()};
+  return {Put};
+}
+
+void WaitForStdOutput() {
+  // Never needed: the handles a program is given to write to block when they are full.
 }
 
 void StdErrorWrite(const char* Data, std::size_t Size) {
@@ -264,10 +254,7 @@ TCodePageTable::TCodePageTable(int CodePage) : FCodePage(CodePage) {
 
 TCodePageTable::~TCodePageTable() = default;
 
-int TCodePageTable::Character(std::string_view Bytes) const {
-  const bool Lead = !Bytes.empty() && IsLeadByte(FCodePage, static_cast<unsigned char>(Bytes[0]));
-  if (FState == nullptr || Bytes.size() != (Lead ? 2u : 1u))
-    return -1;
+int TCodePageTable::SystemCharacter(std::string_view Bytes, bool Lead) const {
   const auto CodePage = static_cast<UINT>(FCodePage);
   const int Size = static_cast<int>(Bytes.size());
   wchar_t Units[2];
