@@ -61,6 +61,7 @@ struct TLanguageCodePage {
 // not listed (English, French, German, ...) take 1252. Windows gives Kazakh and Yiddish no ANSI code page
 // of their own; they take the code page of their script. Serbian without a script is Cyrillic, as the C
 // library's sr_RS and sr_ME are.
+// clang-format off
 constexpr TLanguageCodePage LanguageCodePages[] = {
     {"bs", "", 1250},       {"cs", "", 1250},       {"hr", "", 1250},   {"hu", "", 1250},   {"pl", "", 1250},
     {"ro", "", 1250},       {"sk", "", 1250},       {"sl", "", 1250},   {"sq", "", 1250},   {"tk", "", 1250},
@@ -74,6 +75,7 @@ constexpr TLanguageCodePage LanguageCodePages[] = {
     {"th", "", 874},        {"ja", "", 932},        {"zh", "", 936},    {"zh", "Hant", 950}, {"ko", "", 949},
     {"mn", "Mong", 0},      {"sd", "Deva", 0},      {"uz", "Arab", 0},
 };
+// clang-format on
 
 // Territories whose locales of a language are written in another script than the language's usual one.
 struct TTerritoryScript {

@@ -24,6 +24,7 @@ TEST(CodePagesTest, LeadByteRanges) {
 }
 
 TEST(CodePageOfLocaleTest, Cases) {
+  // clang-format off: rows grouped by what they show
   const std::pair<const char*, int> Cases[] = {
       {"C", 1252},            {"POSIX", 1252},        {"C.UTF-8", 1252},       {"en_US.UTF-8", 1252},
       {"de_DE@euro", 1252},   {"xx_YY", 1252},        {"", 1252},
@@ -56,6 +57,7 @@ TEST(CodePageOfLocaleTest, Cases) {
       // Other charsets leave it to the language.
       {"ru_RU.CP866", 1251},  {"ru_RU.KOI8-R", 1251}, {"en_US.CP1259", 1252},  {"ru_RU.CP", 1251},
   };
+  // clang-format on
   for (const auto& [Locale, CodePage] : Cases)
     EXPECT_EQ(CodePageOfLocale(Locale), CodePage) << Locale;
 }

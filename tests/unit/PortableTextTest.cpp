@@ -20,7 +20,7 @@ TEST(SplitCommandLineTest, Cases) {
       {"Tolvane.exe \"\"\"\" db.dat", {"Tolvane.exe", "db.dat"}},
       {"Tolvane.exe C:\\dir\\\" x\"", {"Tolvane.exe", "C:\\dir\\ x"}}, // no backslash escapes
       {"Tolvane.exe \"unterminated stretch", {"Tolvane.exe", "unterminated stretch"}},
-      {"Tolvane.exe\x01" "a\x1F" "b\x20" "c\x21", {"Tolvane.exe", "a", "b", "c\x21"}}, // 0x01-0x20 split
+      {"Tolvane.exe\001a\037b\040c\041", {"Tolvane.exe", "a", "b", "c\x21"}}, // 0x01-0x20 split
       {"Tolvane.exe \xC0\xFF", {"Tolvane.exe", "\xC0\xFF"}},
       {"", {}},
   };
