@@ -3,8 +3,7 @@
 
 namespace tolvane {
 
-EInOutError::EInOutError(int Code, const void* Address)
-    : Exception(InOutErrorMessage(Code), Address), FCode(Code) {}
+EInOutError::EInOutError(int Code, const void* Address) : Exception(InOutErrorMessage(Code), Address), FCode(Code) {}
 
 std::string InOutErrorMessage(int Code) {
   switch (Code) {

@@ -58,9 +58,9 @@ public:
 };
 
 // I/O result codes the program itself produces.
-inline constexpr int ioReadBeyondEnd = 100;   // a record could not be read whole
-inline constexpr int ioStdOutInvalid = 105;   // standard output could not be opened
-inline constexpr int ioDeviceError = 1117;    // a write took nothing and reported no error (ERROR_IO_DEVICE)
+inline constexpr int ioReadBeyondEnd = 100; // a record could not be read whole
+inline constexpr int ioStdOutInvalid = 105; // standard output could not be opened
+inline constexpr int ioDeviceError = 1117;  // a write took nothing and reported no error (ERROR_IO_DEVICE)
 
 // The message of an I/O result: "File not found" for 2, ..., "I/O error %d" for codes without a text.
 std::string InOutErrorMessage(int Code);

@@ -1,7 +1,6 @@
 // PortableText.cpp - command-line splitting, lexical paths and system-text trimming.
 #include "platform/PortableText.h"
 
-
 namespace tolvane::sys {
 
 std::vector<std::string> SplitCommandLine(std::string_view CommandLine) {

@@ -5,8 +5,7 @@
 
 namespace tolvane::sys {
 
-int WriteAll(const char* Data, std::size_t Size, TWriteResult (*WriteOnce)(const char*, std::size_t),
-             void (*Wait)()) {
+int WriteAll(const char* Data, std::size_t Size, TWriteResult (*WriteOnce)(const char*, std::size_t), void (*Wait)()) {
   while (Size > 0) {
     const TWriteResult Result = WriteOnce(Data, Size);
     if (Result.Full) {

@@ -13,7 +13,6 @@ namespace tolvane::sys {
 // nothing because the output was full, Wait runs first. Returns 0, or the I/O result code of the first
 // failed write (ioDeviceError for a write that took nothing and reported nothing); the bytes taken before
 // stay written.
-int WriteAll(const char* Data, std::size_t Size, TWriteResult (*WriteOnce)(const char*, std::size_t),
-             void (*Wait)());
+int WriteAll(const char* Data, std::size_t Size, TWriteResult (*WriteOnce)(const char*, std::size_t), void (*Wait)());
 
 } // namespace tolvane::sys

@@ -80,8 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     TParse Parse;
     XML_SetUserData(Parser, &Parse);
     XML_SetStartElementHandler(Parser, StartElement);
-    const bool WellFormed =
-        XML_Parse(Parser, Sink.Feed.data(), static_cast<int>(Sink.Feed.size()), 1) == XML_STATUS_OK;
+    const bool WellFormed = XML_Parse(Parser, Sink.Feed.data(), static_cast<int>(Sink.Feed.size()), 1) == XML_STATUS_OK;
     XML_ParserFree(Parser);
     if (!WellFormed)
       Fail("the feed is not well-formed XML", CodePage);

@@ -22,34 +22,34 @@ TEST(AnsiToUtf8Test, DecodesByCodePage) {
   const TDecodeCase Cases[] = {
       {1252, "", ""},
       {1252, "caf\xE9", "caf\xC3\xA9"},
-      {1252, "\x80", "\xE2\x82\xAC"},                     // euro sign
+      {1252, "\x80", "\xE2\x82\xAC"},                                             // euro sign
       {1252, "\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"}, // C1 controls in Windows' table
-      {1252, "a\0b"s, "a\0b"s},                           // a zero byte is a character, not an end
-      {1251, "\xC0\xFF", "\xD0\x90\xD1\x8F"},             // А я
-      {1251, "\xA8\xB8", "\xD0\x81\xD1\x91"},             // Ё ё
+      {1252, "a\0b"s, "a\0b"s},               // a zero byte is a character, not an end
+      {1251, "\xC0\xFF", "\xD0\x90\xD1\x8F"}, // А я
+      {1251, "\xA8\xB8", "\xD0\x81\xD1\x91"}, // Ё ё
       {1251, "\x98", "\xC2\x98"},
-      {1253, "\xC1", "\xCE\x91"},                         // Α
-      {1255, "\xE0\xC8", "\xD7\x90\xD6\xB8"},             // alef and qamats stay two characters
-      {874, "\xA1", "\xE0\xB8\x81"},                      // ก
-      {932, "\x82\xA0", "\xE3\x81\x82"},                  // あ
-      {932, "\xB1", "\xEF\xBD\xB1"},                      // half-width ｱ
+      {1253, "\xC1", "\xCE\x91"},             // Α
+      {1255, "\xE0\xC8", "\xD7\x90\xD6\xB8"}, // alef and qamats stay two characters
+      {874, "\xA1", "\xE0\xB8\x81"},          // ก
+      {932, "\x82\xA0", "\xE3\x81\x82"},      // あ
+      {932, "\xB1", "\xEF\xBD\xB1"},          // half-width ｱ
       {932, "\x82\xA0\0\x82\xA2"s, "\xE3\x81\x82\0\xE3\x81\x84"s},
-      {936, "\xC4\xE3", "\xE4\xBD\xA0"},                  // 你
-      {936, "\x80", "\xE2\x82\xAC"},                      // euro sign, a single byte
-      {949, "\xB0\xA1", "\xEA\xB0\x80"},                  // 가
-      {950, "\xA4\xA4", "\xE4\xB8\xAD"},                  // 中
+      {936, "\xC4\xE3", "\xE4\xBD\xA0"}, // 你
+      {936, "\x80", "\xE2\x82\xAC"},     // euro sign, a single byte
+      {949, "\xB0\xA1", "\xEA\xB0\x80"}, // 가
+      {950, "\xA4\xA4", "\xE4\xB8\xAD"}, // 中
       // Characters of the Windows tables that some systems' own tables lack: private-use characters for
       // single bytes, HEBREW POINT HOLAM HASER FOR VAV, and the user-defined ranges of the double-byte pages.
-      {874, "\xDB\xFF", "\xEF\xA3\x81\xEF\xA3\x88"},      // U+F8C1 U+F8C8
-      {1253, "\xAA", "\xEF\xA3\xB9"},                     // U+F8F9
-      {1255, "\xCA", "\xD6\xBA"},                         // U+05BA
-      {1257, "\xA5", "\xEF\xA3\xBD"},                     // U+F8FD
+      {874, "\xDB\xFF", "\xEF\xA3\x81\xEF\xA3\x88"},                             // U+F8C1 U+F8C8
+      {1253, "\xAA", "\xEF\xA3\xB9"},                                            // U+F8F9
+      {1255, "\xCA", "\xD6\xBA"},                                                // U+05BA
+      {1257, "\xA5", "\xEF\xA3\xBD"},                                            // U+F8FD
       {932, "\x80\xA0\xFD\xFF", "\xC2\x80\xEF\xA3\xB0\xEF\xA3\xB1\xEF\xA3\xB3"}, // U+0080 U+F8F0 U+F8F1 U+F8F3
-      {932, "\xF0\x40", "\xEE\x80\x80"},                  // U+E000
-      {936, "\xAA\xA1\xFF", "\xEE\x80\x80\xEF\xA3\xB5"},  // U+E000 U+F8F5
-      {936, "\xA2\xAB", "\xEE\x9D\xA6"},                  // U+E766, a place GBK leaves empty
-      {949, "\xC9\xA1\x80", "\xEE\x80\x80\xC2\x80"},      // U+E000 U+0080
-      {950, "\x81\x40\xFE\xFE", "\xEE\xBA\xB8\xEE\x8C\x90"}, // U+EEB8 U+E310
+      {932, "\xF0\x40", "\xEE\x80\x80"},                                         // U+E000
+      {936, "\xAA\xA1\xFF", "\xEE\x80\x80\xEF\xA3\xB5"},                         // U+E000 U+F8F5
+      {936, "\xA2\xAB", "\xEE\x9D\xA6"},                                         // U+E766, a place GBK leaves empty
+      {949, "\xC9\xA1\x80", "\xEE\x80\x80\xC2\x80"},                             // U+E000 U+0080
+      {950, "\x81\x40\xFE\xFE", "\xEE\xBA\xB8\xEE\x8C\x90"},                     // U+EEB8 U+E310
   };
   for (const auto& C : Cases)
     EXPECT_EQ(TAnsiToUtf8(C.CodePage).Convert(C.Stored), C.Utf8) << "code page " << C.CodePage;
@@ -59,16 +59,22 @@ TEST(AnsiToUtf8Test, DecodesByCodePage) {
 TEST(AnsiToUtf8Test, BytesThatStartNoCharacter) {
   const std::string R = "\xEF\xBF\xBD"; // U+FFFD
   const TDecodeCase Cases[] = {
-      {932, "a\x82", "a" + R},                        // a lead byte at the end of the text
-      {932, "\x81\x20x", R + " x"},                   // a lead byte before an ASCII byte that completes nothing
-      {932, "\x85\x40x", R + "@x"},                   // 0x85 0x40 could be a character, but is none
-      {932, "\x85\xA0x", R + "x"},                    // a non-ASCII byte that completes nothing goes with it
-      {932, "\x85\x81\x82\xA0", R + "\xE3\x81\x82"},  // ... even when it is a lead byte itself
-      {949, "\xA2\xE8" "file.txt", R + "file.txt"},
+      {932, "a\x82", "a" + R},                       // a lead byte at the end of the text
+      {932, "\x81\x20x", R + " x"},                  // a lead byte before an ASCII byte that completes nothing
+      {932, "\x85\x40x", R + "@x"},                  // 0x85 0x40 could be a character, but is none
+      {932, "\x85\xA0x", R + "x"},                   // a non-ASCII byte that completes nothing goes with it
+      {932, "\x85\x81\x82\xA0", R + "\xE3\x81\x82"}, // ... even when it is a lead byte itself
+      {949,
+       "\xA2\xE8"
+       "file.txt",
+       R + "file.txt"},
       {949, "\x02\xA2\xE8", "\x02" + R},
-      {949, "\xC9\x41", R + "A"},                     // 0xB0 0x41 is a character, 0xC9 0x41 none
+      {949, "\xC9\x41", R + "A"}, // 0xB0 0x41 is a character, 0xC9 0x41 none
       {950, "\xA1\x30", R + "0"},
-      {936, "\x81\x7F" ".txt", R + "\x7F.txt"},
+      {936,
+       "\x81\x7F"
+       ".txt",
+       R + "\x7F.txt"},
   };
   for (const auto& C : Cases)
     EXPECT_EQ(TAnsiToUtf8(C.CodePage).Convert(C.Stored), C.Utf8) << "code page " << C.CodePage;
@@ -78,7 +84,11 @@ TEST(AnsiToUtf8Test, BytesThatStartNoCharacter) {
 bool IsStrictUtf8(std::string_view Text) {
   for (std::size_t I = 0; I < Text.size();) {
     const auto B = static_cast<unsigned char>(Text[I]);
-    const std::size_t Length = B < 0x80 ? 1 : B >= 0xC2 && B < 0xE0 ? 2 : B >= 0xE0 && B < 0xF0 ? 3 : B >= 0xF0 && B < 0xF5 ? 4 : 0;
+    const std::size_t Length = B < 0x80                ? 1
+                               : B >= 0xC2 && B < 0xE0 ? 2
+                               : B >= 0xE0 && B < 0xF0 ? 3
+                               : B >= 0xF0 && B < 0xF5 ? 4
+                                                       : 0;
     if (Length == 0 || I + Length > Text.size())
       return false;
     char32_t C = Length == 1 ? B : B & (0x7F >> Length);

@@ -1,7 +1,7 @@
 // ConverterTest.cpp - the conversion loop: when a read of the database fails midway, and past 2^31 records.
+#include "Tolvane/Converter.h"
 #include "RecordingSink.h"
 #include "TempFile.h"
-#include "Tolvane/Converter.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
 #include "platform/posix/SystemHooks.h"
@@ -71,7 +71,8 @@ TEST(ConverterTest, MoreThan2To31RecordsAreConverted) {
   TFeedOutput Out(Sink);
   TRecordStream Stream(Path);
   EXPECT_THROW(WriteFeed(Stream, Preparer, Out), EInOutError);
-  EXPECT_NE(Sink.Bytes.find("<sphinx:document id=\"1\">\r\n<nic>first</nic>\r\n<fname>a.txt</fname>"), std::string::npos);
+  EXPECT_NE(Sink.Bytes.find("<sphinx:document id=\"1\">\r\n<nic>first</nic>\r\n<fname>a.txt</fname>"),
+            std::string::npos);
   EXPECT_NE(Sink.Bytes.find("<sphinx:document id=\"2\">\r\n<nic></nic>"), std::string::npos);
 }
 

@@ -1,6 +1,6 @@
 // ErrorReportTest.cpp - the report of a failed run, and the hand-over of the buffer before it.
-#include "RecordingSink.h"
 #include "Tolvane/ErrorReport.h"
+#include "RecordingSink.h"
 
 #include <gtest/gtest.h>
 

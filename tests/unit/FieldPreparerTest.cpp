@@ -1,6 +1,6 @@
 // FieldPreparerTest.cpp - the whole preparation of a field: cleaning, decoding, XML escaping.
-#include "fieldtext/AnsiToUtf8.h"
 #include "fieldtext/FieldPreparer.h"
+#include "fieldtext/AnsiToUtf8.h"
 #include "fieldtext/FieldText.h"
 #include "fieldtext/XmlText.h"
 
@@ -24,8 +24,9 @@ TEST(FieldPreparerTest, Examples) {
       {1252, "a<b>c", "abc"},
       {1252, "\"x\" 'y'", " x   y "},
       {1252, "bell\x07tab\tnul\0."s, "belltab\tnul."},
-      {1251, "\xCA\xE8\xED\xEE & \xC2\xE8\xED\xEE", "\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE &amp; "
-                                                    "\xD0\x92\xD0\xB8\xD0\xBD\xD0\xBE"},
+      {1251, "\xCA\xE8\xED\xEE & \xC2\xE8\xED\xEE",
+       "\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE &amp; "
+       "\xD0\x92\xD0\xB8\xD0\xBD\xD0\xBE"},
       {932, "\x82\xA0&<\x82\xA2>", "\xE3\x81\x82&amp;\xE3\x81\x84"},
   };
   for (const auto& C : Cases)
@@ -44,8 +45,9 @@ TEST(FieldPreparerTest, EqualsCleanThenConvertThenEscape) {
       const std::string Odd = "\"&'<>\x7F\x1F\x00\x80\xC0\xFF\n"s;
       std::string Stored(Round == 0 ? 255 : Random() % 256, ' ');
       for (char& C : Stored)
-        C = Round % 2 ? static_cast<char>(Random())
-                      : Random() % 16 ? static_cast<char>(0x20 + Random() % 0x5F) : Odd[Random() % Odd.size()];
+        C = Round % 2       ? static_cast<char>(Random())
+            : Random() % 16 ? static_cast<char>(0x20 + Random() % 0x5F)
+                            : Odd[Random() % Odd.size()];
       Preparer.Prepare(Stored, Out);
       ASSERT_EQ(Out, XmlText(Converter.Convert(CleanField(Stored)))) << "code page " << CodePage;
     }

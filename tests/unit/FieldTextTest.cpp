@@ -17,14 +17,14 @@ struct TReplaceCase {
 TEST(ReplaceAllTest, Cases) {
   const TReplaceCase Cases[] = {
       {"abc", "b", "x", "axc"},
-      {"abcb", "b", "", "ac"},                    // an empty replacement deletes
-      {"aaa", "aa", "b", "ba"},                   // occurrences do not overlap
-      {"aab", "ab", "b", "ab"},                   // replaced text is not searched again
-      {"abc", "", "x", "abc"},                    // an empty Find matches nothing
-      {"", "a", "b", ""},                         //
-      {"Abc", "a", "x", "Abc"},                   // case-sensitive
-      {"a\0b\0"s, "\0"s, "-", "a-b-"},            // zero bytes are bytes like any other
-      {"x.y.z", ".", "..", "x..y..z"},            // a replacement containing Find
+      {"abcb", "b", "", "ac"},         // an empty replacement deletes
+      {"aaa", "aa", "b", "ba"},        // occurrences do not overlap
+      {"aab", "ab", "b", "ab"},        // replaced text is not searched again
+      {"abc", "", "x", "abc"},         // an empty Find matches nothing
+      {"", "a", "b", ""},              //
+      {"Abc", "a", "x", "Abc"},        // case-sensitive
+      {"a\0b\0"s, "\0"s, "-", "a-b-"}, // zero bytes are bytes like any other
+      {"x.y.z", ".", "..", "x..y..z"}, // a replacement containing Find
   };
   for (const auto& C : Cases)
     EXPECT_EQ(ReplaceAll(C.S, C.Find, C.Replacement), C.Expected) << C.S << " / " << C.Find;
@@ -38,7 +38,7 @@ TEST(CleanFieldTest, Cases) {
       {"'''", "   "},
       {"first\r\nsecond", "firstsecond"},
       {"Tom & Jerry\t\x01\0"s, "Tom & Jerry\t\x01\0"s}, // left alone: made XML-safe later
-      {"\xC0\xFF\x80", "\xC0\xFF\x80"},                // ANSI bytes pass unchanged
+      {"\xC0\xFF\x80", "\xC0\xFF\x80"},                 // ANSI bytes pass unchanged
   };
   for (const auto& [S, Expected] : Cases)
     EXPECT_EQ(CleanField(S), Expected) << S;
@@ -69,16 +69,16 @@ TEST(ExtensionTest, Cases) {
       {"archive.tar.gz", "gz"},
       {"README", ""},
       {"name.", ""},
-      {"a.b.", ""},                                          // a dot at the end, after an earlier one
+      {"a.b.", ""}, // a dot at the end, after an earlier one
       {".profile", "profile"},
       {"dir.old\\file", ""},
       {"a.b:c", ""},
       {"PHOTO.JPG", "JPG"},
       {"C:\\dir\\song.mp3", "mp3"},
-      {"a.b\0c"s, "b\0c"s},                                  // a zero byte is no delimiter
-      {"\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE.avi", "avi"},       // "Кино.avi" in UTF-8
-      {"\xE3\x81\x82.\xE3\x81\x84", "\xE3\x81\x84"},         // "あ.い": non-ASCII after the dot
-      {"\xE8\xA1\xA8\\x.txt", "txt"},                        // a backslash after a CJK character
+      {"a.b\0c"s, "b\0c"s},                            // a zero byte is no delimiter
+      {"\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE.avi", "avi"}, // "Кино.avi" in UTF-8
+      {"\xE3\x81\x82.\xE3\x81\x84", "\xE3\x81\x84"},   // "あ.い": non-ASCII after the dot
+      {"\xE8\xA1\xA8\\x.txt", "txt"},                  // a backslash after a CJK character
       {"Tom &amp; Jerry.avi", "avi"},
   };
   for (const auto& [Name, Expected] : Cases)

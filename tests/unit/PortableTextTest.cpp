@@ -1,6 +1,6 @@
 // PortableTextTest.cpp - command-line splitting, lexical paths, system texts, I/O error messages.
-#include "platform/Exceptions.h"
 #include "platform/PortableText.h"
+#include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@ TEST(SplitCommandLineTest, Cases) {
       {"Tolvane.exe db.dat", {"Tolvane.exe", "db.dat"}},
       {"  Tolvane.exe \t db.dat  extra ", {"Tolvane.exe", "db.dat", "extra"}},
       {"Tolvane.exe \"C:\\My Shares\\db.dat\"", {"Tolvane.exe", "C:\\My Shares\\db.dat"}},
-      {"Tolvane.exe a\"b c\"d", {"Tolvane.exe", "ab cd"}},       // quotes open and close stretches
-      {"Tolvane.exe \"\" db.dat", {"Tolvane.exe", "db.dat"}},    // an empty argument is not counted
+      {"Tolvane.exe a\"b c\"d", {"Tolvane.exe", "ab cd"}},    // quotes open and close stretches
+      {"Tolvane.exe \"\" db.dat", {"Tolvane.exe", "db.dat"}}, // an empty argument is not counted
       {"Tolvane.exe \"\"\"\" db.dat", {"Tolvane.exe", "db.dat"}},
       {"Tolvane.exe C:\\dir\\\" x\"", {"Tolvane.exe", "C:\\dir\\ x"}}, // no backslash escapes
       {"Tolvane.exe \"unterminated stretch", {"Tolvane.exe", "unterminated stretch"}},
@@ -56,9 +56,10 @@ TEST(TrimSystemTextTest, Cases) {
 
 TEST(InOutErrorMessageTest, Cases) {
   const std::pair<int, const char*> Cases[] = {
-      {2, "File not found"},      {3, "Invalid filename"}, {4, "Too many open files"},
-      {5, "File access denied"},  {100, "Read beyond end of file"}, {101, "Disk full"},
-      {106, "Invalid numeric input"}, {105, "I/O error 105"}, {232, "I/O error 232"}, {1117, "I/O error 1117"},
+      {2, "File not found"},          {3, "Invalid filename"},          {4, "Too many open files"},
+      {5, "File access denied"},      {100, "Read beyond end of file"}, {101, "Disk full"},
+      {106, "Invalid numeric input"}, {105, "I/O error 105"},           {232, "I/O error 232"},
+      {1117, "I/O error 1117"},
   };
   for (const auto& [Code, Message] : Cases)
     EXPECT_EQ(InOutErrorMessage(Code), Message);

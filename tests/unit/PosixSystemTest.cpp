@@ -126,8 +126,8 @@ TEST(PosixStdOutputTest, KindFollowsTheFileType) {
 
 TEST(ErrnoToIOResultTest, Cases) {
   const std::pair<int, int> Cases[] = {
-      {EPIPE, 232}, {ENOSPC, 112}, {EACCES, 5}, {EPERM, 5},     {EBADF, 6},   {ENOENT, 2},
-      {EMFILE, 4},  {ENFILE, 4},   {EIO, 1117}, {EFBIG, 223},   {EDQUOT, 1295}, {EROFS, EROFS},
+      {EPIPE, 232}, {ENOSPC, 112}, {EACCES, 5}, {EPERM, 5},   {EBADF, 6},     {ENOENT, 2},
+      {EMFILE, 4},  {ENFILE, 4},   {EIO, 1117}, {EFBIG, 223}, {EDQUOT, 1295}, {EROFS, EROFS},
   };
   for (const auto& [Errno, Code] : Cases)
     EXPECT_EQ(hooks::ErrnoToIOResult(Errno), Code) << Errno;

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <cstring>
 #include <random>
 
 namespace tolvane {
@@ -75,7 +75,7 @@ TEST_F(RecordStreamTest, ShortReadAtTheEnd) {
   Stream.Seek(std::int64_t{335}, TSeekOrigin::Beginning);
   ShareRecord R;
   EXPECT_EQ(Stream.ReadRecord(&R), 100);
-  EXPECT_EQ(Stream.ReadError(), 0); // the end of the file is no failure
+  EXPECT_EQ(Stream.ReadError(), 0);  // the end of the file is no failure
   EXPECT_EQ(Stream.Position(), 100); // back by a whole record, whatever the read delivered
 }
 
@@ -128,8 +128,12 @@ TEST(ShareRecordTest, FieldValues) {
       {Record("", "", ""), "", "", ""},
       {Record("Bob", std::string(39, 'T'), "song.mp3"), "Bob", std::string(39, 'T'), "song.mp3"},
       // A nickname length of 40 runs on through the hash text's length byte into its text.
-      {Record("abc", "HASH", "n", 40), "abc" + std::string(27, '\0') + "\x04" "HASH" + std::string(5, '\0'), "HASH",
-       "n"},
+      {Record("abc", "HASH", "n", 40),
+       "abc" + std::string(27, '\0') +
+           "\x04"
+           "HASH" +
+           std::string(5, '\0'),
+       "HASH", "n"},
       // The longest reach: a file name of 255 bytes ends at offset 326, inside the record.
       {Record("", "", std::string(255, 'f')), "", "", std::string(255, 'f')},
   };
@@ -184,7 +188,8 @@ TEST(FileStreamTest, ReadAheadGivesTheFileBytes) {
     const std::int32_t Got = Stream.Read(Buffer.data(), Count);
     const std::int64_t Expected = std::max<std::int64_t>(0, std::min<std::int64_t>(Count, Size - At));
     ASSERT_EQ(Got, Expected) << "at " << At;
-    ASSERT_EQ(Buffer.substr(0, static_cast<std::size_t>(Got)), Bytes.substr(static_cast<std::size_t>(std::min(At, Size)), static_cast<std::size_t>(Got)));
+    ASSERT_EQ(Buffer.substr(0, static_cast<std::size_t>(Got)),
+              Bytes.substr(static_cast<std::size_t>(std::min(At, Size)), static_cast<std::size_t>(Got)));
     ASSERT_EQ(Stream.Position(), At + Got);
   }
 }

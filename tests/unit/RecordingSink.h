@@ -27,8 +27,8 @@ public:
   }
 
   int Opened = 0;
-  std::vector<std::size_t> Sizes; // each write's size, failed ones included
-  std::string Bytes;              // the bytes of the writes that succeeded
+  std::vector<std::size_t> Sizes;      // each write's size, failed ones included
+  std::string Bytes;                   // the bytes of the writes that succeeded
   std::map<std::size_t, int> Failures; // write number (from 0) -> the I/O result it gives
 
 private:

@@ -39,8 +39,8 @@ template <std::size_t N> void SetField(TShortString<N>& Field, std::string_view 
 
 } // namespace
 
-std::string Record(std::string_view Nick, std::string_view Tth, std::string_view Name, int NickLength,
-                   int TthLength, int NameLength) {
+std::string Record(std::string_view Nick, std::string_view Tth, std::string_view Name, int NickLength, int TthLength,
+                   int NameLength) {
   ShareRecord R;
   std::memset(&R, 0, sizeof R);
   SetField(R.Nick, Nick, NickLength);

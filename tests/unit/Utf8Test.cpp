@@ -22,9 +22,10 @@ TEST(Utf16ToUtf8Test, RangeBoundaries) {
       {u"\U00010000", "\xF0\x90\x80\x80"}, // a surrogate pair is one four-byte sequence
       {u"\U0010FFFF", "\xF4\x8F\xBF\xBF"},
       {u"\U0001F600x", "\xF0\x9F\x98\x80x"},
-      {std::u16string(1, char16_t(0xD800)), "\xEF\xBF\xBD"},       // lone high surrogate at the end
-      {std::u16string{char16_t(0xD800), u'A'}, "\xEF\xBF\xBD" "A"}, // high surrogate without its low
-      {std::u16string(1, char16_t(0xDC00)), "\xEF\xBF\xBD"},       // lone low surrogate
+      {std::u16string(1, char16_t(0xD800)), "\xEF\xBF\xBD"}, // lone high surrogate at the end
+      {std::u16string{char16_t(0xD800), u'A'}, "\xEF\xBF\xBD"
+                                               "A"},         // high surrogate without its low
+      {std::u16string(1, char16_t(0xDC00)), "\xEF\xBF\xBD"}, // lone low surrogate
       {std::u16string{char16_t(0xDC00), char16_t(0xD800)}, "\xEF\xBF\xBD\xEF\xBF\xBD"}, // reversed pair
       {std::u16string{char16_t(0xDC00), char16_t(0xDC00)}, "\xEF\xBF\xBD\xEF\xBF\xBD"}, // two low surrogates
       {std::u16string{char16_t(0xD800), char16_t(0xD800), char16_t(0xDC00)}, "\xEF\xBF\xBD\xF0\x90\x80\x80"},

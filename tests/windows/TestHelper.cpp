@@ -106,8 +106,8 @@ int RunWide(const char* Program, const char* HexLine) {
 }
 
 int Pipe(const char* Program, const char* HexLine, const char* File, long Limit) {
-  const HANDLE Server = ::CreateNamedPipeA("\\\\.\\pipe\\tolvane-db", PIPE_ACCESS_OUTBOUND,
-                                           PIPE_TYPE_BYTE | PIPE_WAIT, 1, 65536, 0, 0, nullptr);
+  const HANDLE Server = ::CreateNamedPipeA("\\\\.\\pipe\\tolvane-db", PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                           1, 65536, 0, 0, nullptr);
   if (Server == INVALID_HANDLE_VALUE)
     return Fail("CreateNamedPipe");
   PROCESS_INFORMATION Process;
@@ -121,8 +121,8 @@ int Pipe(const char* Program, const char* HexLine, const char* File, long Limit)
   static char Buffer[1001]; // pieces that do not fall on record boundaries
   DWORD Got = 0;
   long Left = Limit < 0 ? LONG_MAX : Limit;
-  while (Left > 0 && ::ReadFile(Input, Buffer, static_cast<DWORD>(std::min<long>(sizeof Buffer, Left)), &Got, nullptr) &&
-         Got > 0) {
+  while (Left > 0 &&
+         ::ReadFile(Input, Buffer, static_cast<DWORD>(std::min<long>(sizeof Buffer, Left)), &Got, nullptr) && Got > 0) {
     if (!WriteAll(Server, Buffer, Got))
       return Fail("WriteFile");
     Left -= static_cast<long>(Got);
@@ -150,8 +150,8 @@ int Popen(const char* HexLine) {
 int Blocks(const char* Program, const char* HexLine) {
   char Name[64];
   std::snprintf(Name, sizeof Name, "\\\\.\\pipe\\tolvane-blocks-%lu", ::GetCurrentProcessId());
-  const HANDLE Server = ::CreateNamedPipeA(Name, PIPE_ACCESS_INBOUND, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT,
-                                           1, 0, 65536, 0, nullptr);
+  const HANDLE Server = ::CreateNamedPipeA(
+      Name, PIPE_ACCESS_INBOUND, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 0, 65536, 0, nullptr);
   if (Server == INVALID_HANDLE_VALUE)
     return Fail("CreateNamedPipe");
   SECURITY_ATTRIBUTES Inheritable = {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -181,7 +181,8 @@ int Blocks(const char* Program, const char* HexLine) {
 
 int Hold(const char* Path, bool Shared) {
   const DWORD Sharing = Shared ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : 0;
-  const HANDLE File = ::CreateFileA(Path, GENERIC_READ, Sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE File =
+      ::CreateFileA(Path, GENERIC_READ, Sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (File == INVALID_HANDLE_VALUE)
     return Fail("CreateFile");
   if (!WriteAll(::GetStdHandle(STD_OUTPUT_HANDLE), "held\n", 5))
@@ -209,8 +210,9 @@ int main(int Argc, char** Argv) {
     return Blocks(Argv[2], Argv[3]);
   if ((Argc == 3 || (Argc == 4 && std::strcmp(Argv[3], "shared") == 0)) && std::strcmp(Argv[1], "hold") == 0)
     return Hold(Argv[2], Argc == 4);
-  std::fprintf(stderr, "usage: TestHelper run PROGRAM HEXLINE [none] | runw PROGRAM HEXLINE | pipe PROGRAM HEXLINE FILE [N]"
-                       " | popen HEXLINE"
-                       " | blocks PROGRAM HEXLINE | hold PATH [shared]\n");
+  std::fprintf(stderr,
+               "usage: TestHelper run PROGRAM HEXLINE [none] | runw PROGRAM HEXLINE | pipe PROGRAM HEXLINE FILE [N]"
+               " | popen HEXLINE"
+               " | blocks PROGRAM HEXLINE | hold PATH [shared]\n");
   return 100;
 }

@@ -1,8 +1,8 @@
 // WindowsSystemTest.cpp - the Win32 side of the platform layer: standard output kinds and writes, the
 // no-sharing open and its error texts, the system's code-page tables, the program's own module.
+#include "../unit/TempFile.h"
 #include "BigDB/RecordStream.h"
 #include "fieldtext/AnsiToUtf8.h"
-#include "../unit/TempFile.h"
 #include "platform/CodePages.h"
 #include "platform/Exceptions.h"
 #include "platform/PortableText.h"
@@ -60,8 +60,8 @@ TEST_F(StdOutputTest, KindFollowsTheFileType) {
   HANDLE Read, Write;
   ASSERT_TRUE(::CreatePipe(&Read, &Write, nullptr, 0));
   Own(Read);
-  const HANDLE Disk = Own(::CreateFileA(Dir.Write("out.txt", "").c_str(), GENERIC_WRITE, 0, nullptr,
-                                        OPEN_EXISTING, 0, nullptr));
+  const HANDLE Disk =
+      Own(::CreateFileA(Dir.Write("out.txt", "").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
   // The null device is a character device, as a console is: output to it goes line by line.
   const HANDLE Null = Own(::CreateFileA("NUL", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
   const HANDLE Event = Own(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
@@ -82,7 +82,7 @@ TEST_F(StdOutputTest, WritesReachTheHandleAsTheyAre) {
   const HANDLE File = ::CreateFileA(Path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_EQ(KindOf(File), TOutputKind::Stream);
   const std::string Bytes = "line\r\nnext\n\x1A\r\0end"s; // no text mode: nothing is added or rewritten
-  const std::string Big(300000, 'b');                         // far more than a block
+  const std::string Big(300000, 'b');                     // far more than a block
   const int First = StdOutputWrite(Bytes.data(), Bytes.size());
   const int Second = StdOutputWrite(Big.data(), Big.size());
   ::CloseHandle(File);
@@ -130,7 +130,7 @@ TEST(WindowsFileTest, ExistenceTest) {
   test::TTempDir Dir;
   const std::pair<std::string, bool> Cases[] = {
       {Dir.Write("file.dat", "x"), true},
-      {Dir.Path().string(), false},                        // a directory
+      {Dir.Path().string(), false}, // a directory
       {(Dir.Path() / "missing.dat").string(), false},
       {(Dir.Path() / "missing" / "file.dat").string(), false},
       {"", false},
@@ -147,8 +147,8 @@ TEST(WindowsFileTest, HeldFileCannotBeChanged) {
   {
     TRecordStream Stream(Path);
     EXPECT_THROW(std::filesystem::resize_file(Path, 10), std::filesystem::filesystem_error);
-    EXPECT_EQ(::CreateFileA(Path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            0, nullptr),
+    EXPECT_EQ(::CreateFileA(Path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                            nullptr),
               INVALID_HANDLE_VALUE);
     EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     EXPECT_EQ(Stream.RecordCount(), 2);
@@ -174,7 +174,7 @@ TEST(WindowsCodePageTest, LeadBytesAreTheSystems) {
 // are characters all the same; a pair the table leaves empty is none.
 TEST(WindowsCodePageTest, CharactersOfTheTable) {
   const std::tuple<int, std::string, int> Cases[] = {
-      {1252, "A", 'A'},       {1252, "\x81", 0x81},    {874, "\xDB", 0xF8C1},  {932, "\xA0", 0xF8F0},
+      {1252, "A", 'A'},          {1252, "\x81", 0x81},  {874, "\xDB", 0xF8C1}, {932, "\xA0", 0xF8F0},
       {932, "\x82\xA0", 0x3042}, {932, "\x85\x40", -1}, {932, "\x82", -1},     {949, "\xA2\xE8", -1},
   };
   for (const auto& [CodePage, Bytes, Unit] : Cases)
@@ -185,8 +185,8 @@ TEST(WindowsModuleTest, NameAndImageOffset) {
   EXPECT_EQ(ModuleFileName(), "tolvane_unit_tests.exe");
   // An address in this program lies inside its image.
   const auto* Base = reinterpret_cast<const char*>(::GetModuleHandleA(nullptr));
-  const auto* Nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
-      Base + reinterpret_cast<const IMAGE_DOS_HEADER*>(Base)->e_lfanew);
+  const auto* Nt =
+      reinterpret_cast<const IMAGE_NT_HEADERS*>(Base + reinterpret_cast<const IMAGE_DOS_HEADER*>(Base)->e_lfanew);
   const std::uintptr_t Offset = ImageOffset(reinterpret_cast<const void*>(&ModuleFileName));
   EXPECT_GT(Offset, 0u);
   EXPECT_LT(Offset, Nt->OptionalHeader.SizeOfImage);

@@ -172,8 +172,7 @@ std::int64_t FileRead(THandle Handle, void* Buffer, std::int64_t Count) {
 }
 
 std::int64_t FileSeek(THandle Handle, std::int64_t Offset, TSeekOrigin Origin) {
-  const int Whence = Origin == TSeekOrigin::Beginning ? SEEK_SET : Origin == TSeekOrigin::Current ? SEEK_CUR
-                                                                                                   : SEEK_END;
+  const int Whence = Origin == TSeekOrigin::Beginning ? SEEK_SET : Origin == TSeekOrigin::Current ? SEEK_CUR : SEEK_END;
   const off_t Position = ::lseek(static_cast<int>(Handle), static_cast<off_t>(Offset), Whence);
   return Position == -1 ? Failed() : Position;
 }

@@ -90,9 +90,9 @@ std::int64_t Failed() {
 // The system's text for an error code, without its trailing ".\r\n"; empty when the system has none.
 std::string SystemErrorText(DWORD Code) {
   wchar_t* Buffer = nullptr;
-  const DWORD Length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, Code, 0, reinterpret_cast<wchar_t*>(&Buffer), 0, nullptr);
+  const DWORD Length =
+      ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, Code, 0, reinterpret_cast<wchar_t*>(&Buffer), 0, nullptr);
   std::string Text = Length > 0 && Buffer != nullptr ? Utf8(std::wstring_view(Buffer, Length)) : std::string();
   if (Buffer != nullptr)
     ::LocalFree(Buffer);
@@ -162,8 +162,8 @@ std::string ExpandFileName(const std::string& Path) {
 
 THandle FileOpenExclusive(const std::string& Path) {
   // Share mode 0: while the file is open nobody else can open it, and the open fails while anybody else has.
-  const HANDLE File = ::CreateFileW(SystemPath(Path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE File =
+      ::CreateFileW(SystemPath(Path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (File != INVALID_HANDLE_VALUE)
     return reinterpret_cast<THandle>(File);
   const DWORD Error = ::GetLastError();
