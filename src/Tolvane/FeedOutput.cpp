@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace tolvane {
 
@@ -17,6 +18,34 @@ void TFeedOutput::Open() {
 void TFeedOutput::Flush() {
   if (FCount > 0)
     HandOver();
+  if (FInOutRes != 0)
+    RaiseFailure();
+}
+
+void TFeedOutput::CommitLines(std::size_t Size) {
+  if (FMode == TMode::Invalid) {
+    FInOutRes = ioStdOutInvalid; // nothing can be written
+  } else if (FMode == TMode::Console && FInOutRes == 0) {
+    // Each line by itself, as WriteLine gives it; from a copy, as the buffer is handed over meanwhile.
+    std::string_view Lines(FBuffer + FCount, Size);
+    const std::string Copy(Lines);
+    for (Lines = Copy; !Lines.empty() && FInOutRes == 0;) {
+      const std::size_t End = std::min(Lines.find('\n'), Lines.size() - 1) + 1;
+      Append(Lines.substr(0, End));
+      if (FCount > 0)
+        HandOver();
+      Lines.remove_prefix(End);
+    }
+  } else if (FInOutRes == 0) {
+    // A file or pipe: every whole block leaves straight from where the lines were written, the rest moves
+    // to the start of the buffer. What follows a failed write is dropped, as bytes handed over are gone.
+    const std::size_t End = FCount + Size;
+    std::size_t Start = 0;
+    for (; End - Start >= BufferSize && FInOutRes == 0; Start += BufferSize)
+      FInOutRes = FSink.Write(FBuffer + Start, BufferSize);
+    FCount = FInOutRes == 0 ? End - Start : 0;
+    std::memmove(FBuffer, FBuffer + Start, FCount);
+  }
   if (FInOutRes != 0)
     RaiseFailure();
 }

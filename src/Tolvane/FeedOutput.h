@@ -54,6 +54,18 @@ public:
       RaiseFailure();
   }
 
+  // Lines written in place, without a copy: ReserveLines gives room for up to Size bytes (at most MaxLines)
+  // after what the buffer holds; the caller writes whole lines there, each ending in CR LF, and CommitLines
+  // takes their length and appends them as WriteLine would one by one - a file or pipe gets whole 128-byte
+  // blocks, a console each line as it ends - then raises EInOutError if a write failed meanwhile.
+  static constexpr std::size_t MaxLines = 8192;
+  char* ReserveLines([[maybe_unused]] std::size_t Size) {
+    if (FMode == TMode::Unopened)
+      Open();
+    return FBuffer + FCount;
+  }
+  void CommitLines(std::size_t Size);
+
   // Hand over whatever the buffer holds, and check the result like any other write.
   void Flush();
 
@@ -77,9 +89,11 @@ private:
 
   TOutputSink& FSink;
   TMode FMode = TMode::Unopened;
-  int FInOutRes = 0; // I/O result of the writes since the last check
-  std::size_t FCount = 0;
-  char FBuffer[BufferSize];
+  int FInOutRes = 0;      // I/O result of the writes since the last check
+  std::size_t FCount = 0; // the bytes the buffer holds; fewer than BufferSize between lines
+  // The buffer, and room after it for lines written in place. Output leaves the buffer in whole blocks of
+  // BufferSize bytes (or a line at a time), never more.
+  char FBuffer[BufferSize + MaxLines];
 };
 
 } // namespace tolvane

@@ -1,12 +1,14 @@
 // AnsiToUtf8.cpp - stored texts in the system's ANSI code page to UTF-8.
 #include "fieldtext/AnsiToUtf8.h"
 
+#include "fieldtext/Bytes16.h"
 #include "fieldtext/Utf8.h"
 #include "platform/CodePages.h"
 #include "platform/Exceptions.h"
 #include "platform/System.h"
 
 #include <cstring>
+#include <stdexcept>
 
 namespace tolvane {
 
@@ -26,6 +28,13 @@ TAnsiToUtf8::TCharacter CharacterOf(const sys::TCodePageTable& Table, std::strin
   return Result;
 }
 
+TAnsiToUtf8::TShortText ShortText(const TAnsiToUtf8::TCharacter& Character) {
+  TAnsiToUtf8::TShortText Result{};
+  std::memcpy(Result.Bytes, Character.Bytes, Character.Length);
+  Result.Length = Character.Length;
+  return Result;
+}
+
 } // namespace
 
 TAnsiToUtf8::TAnsiToUtf8(int CodePage) {
@@ -36,39 +45,53 @@ TAnsiToUtf8::TAnsiToUtf8(int CodePage) {
     const char First = static_cast<char>(Byte);
     if (!sys::IsLeadByte(CodePage, static_cast<unsigned char>(Byte))) {
       const TCharacter Character = CharacterOf(Table, std::string_view(&First, 1));
-      FSingle[static_cast<std::size_t>(Byte)] = Character.Length != 0 ? Character : Replacement;
+      FSingle[static_cast<std::size_t>(Byte)] = ShortText(Character.Length != 0 ? Character : Replacement);
       continue;
     }
-    FSingle[static_cast<std::size_t>(Byte)] = Replacement;
+    FSingle[static_cast<std::size_t>(Byte)] = ShortText(Replacement);
     FRow[static_cast<std::size_t>(Byte)] = static_cast<std::uint8_t>(FPairs.size() / 256 + 1);
     for (int Second = 0; Second < 256; ++Second) {
       const char Pair[2] = {First, static_cast<char>(Second)};
       FPairs.push_back(CharacterOf(Table, std::string_view(Pair, 2)));
     }
   }
+  // Plain bytes are copied sixteen at a time as they are; every ANSI code page's table says they are.
+  for (int Byte = 0x20; Byte < 0x7F; ++Byte)
+    if (FSingle[static_cast<std::size_t>(Byte)].Length != 1 || FSingle[static_cast<std::size_t>(Byte)].Bytes[0] != Byte)
+      throw std::logic_error("code page " + std::to_string(CodePage) + " does not map ASCII to itself");
 }
 
 std::string TAnsiToUtf8::Convert(std::string_view Text) const {
-  std::string Result(3 * Text.size() + 1, '\0');
+  std::string Result(3 * Text.size() + 16, '\0');
   Result.resize(static_cast<std::size_t>(Decode(Text, Result.data()) - Result.data()));
   return Result;
 }
 
-char* TAnsiToUtf8::Decode(std::string_view Text, char* Out) const {
-  const auto* In = reinterpret_cast<const unsigned char*>(Text.data());
-  const auto* const End = In + Text.size();
+char* TAnsiToUtf8::Decode(std::string_view Text, char* Out, const TSingleTexts& Singles) const {
+  const char* In = Text.data();
+  const char* const End = In + Text.size();
   while (In < End) {
-    const unsigned char Byte = *In++;
-    const TCharacter* Character = &FSingle[Byte];
-    if (const unsigned Row = FRow[Byte]; Row != 0 && In < End) {
-      const TCharacter& Pair = FPairs[(Row - 1) * 256 + *In];
-      if (Pair.Length != 0)
-        Character = &Pair;
-      if (Pair.Length != 0 || *In >= 0x80)
-        ++In; // the second byte belongs to the character, or to the U+FFFD of a lead byte before a non-ASCII byte
+    if (End - In >= 16 && bytes16::Plain(In)) {
+      std::memcpy(Out, In, 16);
+      Out += 16;
+      In += 16;
+      continue;
     }
-    std::memcpy(Out, Character, sizeof *Character);
-    Out += Character->Length;
+    const auto Byte = static_cast<unsigned char>(*In++);
+    if (const unsigned Row = FRow[Byte]; Row != 0 && In < End) {
+      const auto Second = static_cast<unsigned char>(*In);
+      const TCharacter& Pair = FPairs[(Row - 1) * 256 + Second];
+      // The second byte belongs to the character, or to the U+FFFD of a lead byte before a non-ASCII byte.
+      if (Pair.Length != 0 || Second >= 0x80)
+        ++In;
+      const TCharacter& Character = Pair.Length != 0 ? Pair : Replacement;
+      std::memcpy(Out, &Character, sizeof Character);
+      Out += Character.Length;
+      continue;
+    }
+    const TShortText& Single = Singles[Byte];
+    std::memcpy(Out, &Single, sizeof Single);
+    Out += Single.Length;
   }
   return Out;
 }

@@ -8,7 +8,8 @@
 //    lead byte alone and the ASCII byte is decoded by itself, so no ASCII byte is ever swallowed;
 //  - any other byte that starts no character gives U+FFFD.
 // This is how the double-byte decoders of the WHATWG Encoding Standard handle errors. The result is always
-// valid UTF-8, never longer than three bytes per stored byte.
+// valid UTF-8, never longer than three bytes per stored byte. The characters are read from the system once;
+// decoding is then a lookup in tables.
 #pragma once
 
 #include <array>
@@ -26,6 +27,12 @@ public:
     char Bytes[3];
     std::uint8_t Length;
   };
+  // A short text, up to seven bytes, copied whole as eight: what a single byte becomes.
+  struct TShortText {
+    char Bytes[7];
+    std::uint8_t Length;
+  };
+  using TSingleTexts = std::array<TShortText, 256>;
 
   // Reads the code page's characters from the system once. Raises EEncodingError when the system cannot
   // decode the code page.
@@ -33,17 +40,24 @@ public:
 
   bool IsDoubleByte() const { return !FPairs.empty(); }
 
+  // The UTF-8 form of each byte that is no lead byte (U+FFFD where the code page defines none), and of each
+  // lead byte U+FFFD, for a text that ends after it.
+  const TSingleTexts& Singles() const { return FSingle; }
+
   // The UTF-8 form of Text, every byte decoded (zero bytes included).
   std::string Convert(std::string_view Text) const;
 
-  // Decode Text into Out, which has room for 3 * Text.size() + 1 bytes (each character is copied as four
-  // bytes); returns the end of what was written.
-  char* Decode(std::string_view Text, char* Out) const;
+  // Decode Text into Out, which has room for 3 * Text.size() + 16 bytes; returns the end of what was
+  // written. Runs of plain ASCII (bytes16::Plain) are copied sixteen bytes at a time.
+  char* Decode(std::string_view Text, char* Out) const { return Decode(Text, Out, FSingle); }
+
+  // The same, with each single byte's text taken from Singles (up to seven bytes each), texts that keep plain
+  // bytes as they are. Out needs room for Text.size() times the longest of those texts (at least 3), and 16
+  // bytes more.
+  char* Decode(std::string_view Text, char* Out, const TSingleTexts& Singles) const;
 
 private:
-  // A byte that is not a lead byte: its character, or U+FFFD. A lead byte: U+FFFD, for a text that ends
-  // after it.
-  std::array<TCharacter, 256> FSingle{};
+  TSingleTexts FSingle{};
   // Double-byte code pages: the row of each lead byte (1 + its index in FPairs / 256; 0 for other bytes),
   // and for each lead byte the characters of its 256 following bytes (Length 0 where none).
   std::array<std::uint8_t, 256> FRow{};

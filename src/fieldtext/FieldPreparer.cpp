@@ -1,91 +1,100 @@
 // FieldPreparer.cpp - a stored field text turned into the text written into the feed.
 #include "fieldtext/FieldPreparer.h"
 
+#include "fieldtext/Bytes16.h"
 #include "fieldtext/FieldText.h"
 #include "fieldtext/XmlText.h"
 
-#include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstring>
+#include <memory>
+#include <stdexcept>
 
 namespace tolvane {
 
-namespace {
-
-// Sixteen bytes at a time, as the compiler's vector extension (SSE2 on x86-64, NEON on ARM).
-using TBytes16 = unsigned char __attribute__((vector_size(16)));
-
-// True when all sixteen bytes of Bytes are plain: printable ASCII but for the double quote, ampersand,
-// apostrophe, '<' and '>', which every cleaning, decoding and escaping rule leaves as it is on the ANSI
-// code pages.
-bool PlainBlock(const char* Bytes) {
-  TBytes16 V;
-  std::memcpy(&V, Bytes, sizeof V);
-  const auto NotPlain = (V < 0x20) | (V >= 0x7F) | (V == '"') | (V == '&') | (V == '\'') | (V == '<') | (V == '>');
-  std::uint64_t Halves[2];
-  std::memcpy(Halves, &NotPlain, sizeof Halves);
-  return (Halves[0] | Halves[1]) == 0;
-}
-
-} // namespace
-
 TFieldPreparer::TFieldPreparer(int CodePage) : FConverter(CodePage) {
-  if (FConverter.IsDoubleByte())
-    return;
-  // On a single-byte code page cleaning, decoding and XML escaping each map one byte to a text of its own,
-  // so the whole preparation of a byte is looked up in a table built from the three rules themselves.
-  FByTable = true;
+  // Each byte's text is built from the rules themselves: cleaning (single-byte code pages only), decoding,
+  // escaping.
   for (int Byte = 0; Byte < 256; ++Byte) {
-    const std::string Text = XmlText(FConverter.Convert(CleanField(std::string(1, static_cast<char>(Byte)))));
-    TEntry& Entry = FTable[static_cast<std::size_t>(Byte)];
-    if (Text.size() > sizeof Entry.Bytes) {
-      FByTable = false; // no table of the ANSI code pages does this; the general way below still serves
-      return;
-    }
+    const std::string Stored(1, static_cast<char>(Byte));
+    const auto& Single = FConverter.Singles()[static_cast<std::size_t>(Byte)];
+    const std::string Text = FConverter.IsDoubleByte() ? XmlText(std::string_view(Single.Bytes, Single.Length))
+                                                       : XmlText(FConverter.Convert(CleanField(Stored)));
+    if (Text.size() > sizeof FTable[0].Bytes)
+      throw std::logic_error("a byte's feed text is longer than seven bytes"); // "&amp;" is the longest
+    auto& Entry = FTable[static_cast<std::size_t>(Byte)];
     std::memcpy(Entry.Bytes, Text.data(), Text.size());
     Entry.Length = static_cast<std::uint8_t>(Text.size());
   }
-  // Plain bytes can then be copied sixteen at a time, if this code page leaves them as they are (all do).
-  FPlainAsciiIsItself = true;
-  for (int Byte = 0; Byte < 256; ++Byte) {
-    const TEntry& Entry = FTable[static_cast<std::size_t>(Byte)];
-    const std::string Block(16, static_cast<char>(Byte));
-    if (PlainBlock(Block.data()) && !(Entry.Length == 1 && Entry.Bytes[0] == Block[0]))
-      FPlainAsciiIsItself = false;
+}
+
+char* TFieldPreparer::Prepare(std::string_view Stored, char* Out, std::size_t Readable) const {
+  if (FConverter.IsDoubleByte()) {
+    // Cleaning first: a removed byte can join a lead byte and the byte after it into one character.
+    char Small[256 + 16];
+    std::unique_ptr<char[]> Large;
+    char* const Clean = Stored.size() <= 256 ? Small : (Large.reset(new char[Stored.size()]), Large.get());
+    char* Put = Clean;
+    for (std::size_t At = 0; At < Stored.size();) {
+      if (Stored.size() - At >= 16 && bytes16::Clean(Stored.data() + At)) {
+        std::memcpy(Put, Stored.data() + At, 16);
+        Put += 16;
+        At += 16;
+        continue;
+      }
+      switch (const char C = Stored[At++]) {
+      case '"':
+      case '\'': *Put++ = ' '; break;
+      case '\n':
+      case '\r':
+      case '<':
+      case '>': break;
+      default: *Put++ = C;
+      }
+    }
+    return FConverter.Decode(std::string_view(Clean, static_cast<std::size_t>(Put - Clean)), Out, FTable);
   }
+  // Single-byte code pages: runs of plain bytes sixteen at a time, any other byte by its entry, copied whole
+  // (eight bytes, one move) while the write point advances by its length, the entry's last byte.
+  const auto Put = [this, &Out](char Byte) {
+    std::uint64_t Entry;
+    std::memcpy(&Entry, &FTable[static_cast<unsigned char>(Byte)], sizeof Entry);
+    std::memcpy(Out, &Entry, sizeof Entry);
+    Out += Entry >> 56;
+  };
+  static_assert(std::endian::native == std::endian::little && offsetof(TAnsiToUtf8::TShortText, Length) == 7);
+  const char* In = Stored.data();
+  const char* const End = In + Stored.size();
+  for (; End - In >= 16; In += 16) {
+    if (bytes16::Plain(In)) {
+      std::memcpy(Out, In, 16);
+      Out += 16;
+      continue;
+    }
+    for (int K = 0; K < 16; K += 4) {
+      Put(In[K]);
+      Put(In[K + 1]);
+      Put(In[K + 2]);
+      Put(In[K + 3]);
+    }
+  }
+  if (In < End && Readable >= Stored.size() + 16) {
+    // The last piece, read with the bytes after it, which do not count.
+    const unsigned Piece = (1u << (End - In)) - 1;
+    if ((bytes16::Bits(bytes16::NotPlain(In)) & Piece) == 0) {
+      std::memcpy(Out, In, 16);
+      return Out + (End - In);
+    }
+  }
+  for (; In < End; ++In)
+    Put(*In);
+  return Out;
 }
 
 void TFieldPreparer::Prepare(std::string_view Stored, std::string& Out) const {
-  if (!FByTable) {
-    Out = XmlText(FConverter.Convert(CleanField(Stored)));
-    return;
-  }
-  // Runs of plain bytes are copied sixteen at a time. Any other byte's entry is copied whole (8 bytes, one
-  // move) and the write point advances by its length. A stored text has at most 255 bytes, so one turn of
-  // the outer loop does it; longer texts are taken in parts.
-  constexpr std::size_t Part = 255;
-  char Buffer[Part * sizeof(TEntry) + sizeof(TEntry)];
-  Out.clear();
-  for (std::size_t Start = 0; Start < Stored.size(); Start += Part) {
-    const std::string_view Bytes = Stored.substr(Start, Part);
-    const char* In = Bytes.data();
-    const char* const End = In + Bytes.size();
-    char* Put = Buffer;
-    while (In < End) {
-      if (End - In >= 16 && FPlainAsciiIsItself && PlainBlock(In)) {
-        std::memcpy(Put, In, 16);
-        Put += 16;
-        In += 16;
-        continue;
-      }
-      const std::size_t Run = std::min<std::size_t>(16, static_cast<std::size_t>(End - In));
-      for (const char* const RunEnd = In + Run; In < RunEnd; ++In) {
-        const TEntry& Entry = FTable[static_cast<unsigned char>(*In)];
-        std::memcpy(Put, &Entry, sizeof Entry);
-        Put += Entry.Length;
-      }
-    }
-    Out.append(Buffer, static_cast<std::size_t>(Put - Buffer));
-  }
+  Out.resize(MaxPreparedSize(Stored.size()));
+  Out.resize(static_cast<std::size_t>(Prepare(Stored, Out.data()) - Out.data()));
 }
 
 } // namespace tolvane

@@ -6,8 +6,7 @@
 
 #include "fieldtext/AnsiToUtf8.h"
 
-#include <array>
-#include <cstdint>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,12 +14,21 @@ namespace tolvane {
 
 class TFieldPreparer {
 public:
+  // Raises EEncodingError when the system cannot decode the code page.
   explicit TFieldPreparer(int CodePage);
 
-  // Replace Out's content by the feed text of Stored. Out keeps its capacity from call to call, so in a
-  // loop over records preparing allocates nothing once the strings have grown.
-  void Prepare(std::string_view Stored, std::string& Out) const;
+  // Room enough for the feed text of a stored text of Size bytes, and for the whole copies of the last
+  // pieces beyond its end: five bytes per stored byte ("&amp;"), and sixteen more.
+  static constexpr std::size_t MaxPreparedSize(std::size_t Size) { return 5 * Size + 16; }
 
+  // Write the feed text of Stored at Out, which has room for MaxPreparedSize(Stored.size()) bytes; returns
+  // the end of the text. Readable is how many bytes may be read from Stored.data() on: when sixteen more than
+  // the text are (as in a record buffer with room after it), its last piece, too, is taken sixteen bytes at
+  // a time.
+  char* Prepare(std::string_view Stored, char* Out, std::size_t Readable = 0) const;
+
+  // Replace Out's content by the feed text of Stored.
+  void Prepare(std::string_view Stored, std::string& Out) const;
   std::string Prepare(std::string_view Stored) const {
     std::string Out;
     Prepare(Stored, Out);
@@ -28,16 +36,11 @@ public:
   }
 
 private:
-  // What one stored byte becomes, for a single-byte code page where all three steps work byte by byte.
-  struct TEntry {
-    char Bytes[7];
-    std::uint8_t Length;
-  };
-
   TAnsiToUtf8 FConverter;
-  bool FByTable = false;
-  bool FPlainAsciiIsItself = false; // plain bytes prepare to themselves (see PlainBlock in the .cpp)
-  std::array<TEntry, 256> FTable{};
+  // Single-byte code pages: what each stored byte becomes, cleaning, decoding and escaping taken together.
+  // Double-byte code pages: what each byte that stands alone becomes, decoding and escaping taken together
+  // (cleaning, which can bring a lead byte and the byte after it together, is done first).
+  TAnsiToUtf8::TSingleTexts FTable{};
 };
 
 } // namespace tolvane

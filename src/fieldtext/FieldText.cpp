@@ -1,6 +1,10 @@
 // FieldText.cpp - replace-all, cleaning and the extension rule.
 #include "fieldtext/FieldText.h"
 
+#include "fieldtext/Bytes16.h"
+
+#include <bit>
+
 namespace tolvane {
 
 std::string ReplaceAll(std::string_view S, std::string_view Find, std::string_view Replacement) {
@@ -38,8 +42,19 @@ std::string CleanField(std::string_view S) {
 
 std::string_view Extension(std::string_view Name) {
   // In UTF-8 every byte of a non-ASCII character is 0x80 or above, so a byte that is a dot, a backslash or
-  // a colon always is that character. Removing the dots from ".ext" leaves what follows the last dot.
-  for (std::size_t I = Name.size(); I-- > 0;) {
+  // a colon always is that character. Removing the dots from ".ext" leaves what follows the last dot. The
+  // last delimiter is looked for sixteen bytes at a time from the end, then byte by byte at the start.
+  const auto Cut = [Name](std::size_t At) { return Name[At] == '.' ? Name.substr(At + 1) : std::string_view(); };
+  std::size_t End = Name.size();
+  for (; End >= 16; End -= 16)
+    if (const unsigned Found = bytes16::Delimiters(Name.data() + End - 16); Found != 0)
+      return Cut(End - 16 + static_cast<std::size_t>(std::bit_width(Found) - 1));
+  if (Name.size() >= 16) {
+    // The first End bytes: the sixteen at the start, whose bytes from End on were looked at already.
+    const unsigned Found = bytes16::Delimiters(Name.data());
+    return Found != 0 ? Cut(static_cast<std::size_t>(std::bit_width(Found) - 1)) : std::string_view();
+  }
+  for (std::size_t I = End; I-- > 0;) {
     const char C = Name[I];
     if (C == '.')
       return Name.substr(I + 1);

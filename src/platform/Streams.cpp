@@ -29,7 +29,7 @@ TFileStream::TFileStream(const std::string& FileName)
 
 TFileStream::~TFileStream() { sys::FileClose(Handle()); }
 
-std::int32_t TFileStream::Read(void* Buffer, std::int32_t Count) {
+std::int32_t TFileStream::ReadFilling(void* Buffer, std::int32_t Count) {
   auto* Out = static_cast<char*>(Buffer);
   std::int32_t Done = 0;
   SetReadError(0);
@@ -83,24 +83,7 @@ bool TFileStream::ReadMore() {
   return true;
 }
 
-std::int64_t TFileStream::Seek(std::int64_t Offset, TSeekOrigin Origin) {
-  std::int64_t Base = FPosition;
-  if (Origin == TSeekOrigin::Beginning)
-    Base = 0;
-  else if (Origin == TSeekOrigin::End && FSize < 0)
-    return -1; // the end of a file of unknown size is not known yet
-  else if (Origin == TSeekOrigin::End)
-    Base = FSize;
-  const std::int64_t Earliest = FSeekable ? 0 : FBufferStart;
-  if (Offset < Earliest - Base)
-    return -1; // refused: the position stays
-  FPosition = Base + Offset;
-  return FPosition;
-}
-
-std::int64_t TFileStream::GetSize() {
-  if (FSeekable)
-    return FSize;
+std::int64_t TFileStream::SizeReadingAhead() {
   while (FBufferStart + FBufferLength < FPosition + LookAhead && ReadMore()) {
   }
   if (FFailure != 0)

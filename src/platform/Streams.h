@@ -8,6 +8,7 @@
 #include "platform/System.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -73,19 +74,39 @@ public:
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
 
-  // Served from memory: the read-ahead buffer and the stream's own position.
+  // Served from memory: the read-ahead buffer and the stream's own position. The common cases - a read
+  // that the read-ahead holds, a seek within a file - take a few instructions, inline.
   using TStream::Seek;
-  std::int32_t Read(void* Buffer, std::int32_t Count) final;
+  std::int32_t Read(void* Buffer, std::int32_t Count) final {
+    const std::int64_t Offset = FPosition - FBufferStart;
+    if (Offset < 0 || Count < 0 || Count > FBufferLength - Offset)
+      return ReadFilling(Buffer, Count);
+    std::memcpy(Buffer, FBuffer.get() + Offset, static_cast<std::size_t>(Count));
+    FPosition += Count;
+    SetReadError(0);
+    return Count;
+  }
   // A file of unknown size can be read only onwards: a seek before what the read-ahead still holds, or
   // from the end, fails.
-  std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) final;
+  std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) final {
+    const std::int64_t Base = Origin == TSeekOrigin::Beginning ? 0 : Origin == TSeekOrigin::Current ? FPosition : FSize;
+    const std::int64_t Earliest = FSeekable ? 0 : FBufferStart;
+    if ((Origin == TSeekOrigin::End && FSize < 0) || Offset < Earliest - Base)
+      return -1; // refused: the position stays (the end of a file of unknown size is not known yet)
+    FPosition = Base + Offset;
+    return FPosition;
+  }
   // A regular file: its size at open. A file of unknown size: once it has ended, its length; before that,
   // the end of what has been read, which GetSize first takes to at least LookAhead bytes past the position.
   // After a failed read the size is not known at all: GetSize then reports the largest position, so that
   // the next read there reports the failure.
-  std::int64_t GetSize() final;
+  std::int64_t GetSize() final { return FSeekable ? FSize : SizeReadingAhead(); }
 
 private:
+  // Read, when the read-ahead does not hold all that is asked for.
+  std::int32_t ReadFilling(void* Buffer, std::int32_t Count);
+  // GetSize of a file of unknown size.
+  std::int64_t SizeReadingAhead();
   // A file of unknown size: drop what lies before the position and add what one read brings. False when
   // the file has ended or a read has failed.
   bool ReadMore();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace tolvane {
 namespace {
 
@@ -114,6 +116,58 @@ TEST(FeedOutputTest, FailedFlushRaises) {
   EXPECT_THROW(Out.Flush(), EInOutError);
   EXPECT_NO_THROW(Out.Flush()); // the failed bytes are gone: nothing to hand over again
   EXPECT_EQ(Sink.Sizes, (Sizes{6}));
+}
+
+// Lines written in place (ReserveLines, CommitLines) leave exactly as WriteLine gives them one by one:
+// whole blocks to a file or pipe, each line as it ends on a console, a long line in whole buffers first.
+TEST(FeedOutputTest, LinesWrittenInPlaceLeaveAsWriteLineGivesThem) {
+  const std::size_t Lengths[] = {50, 10, 300, 2, 128, 129, 127};
+  for (const auto Kind : {sys::TOutputKind::Stream, sys::TOutputKind::Console}) {
+    TRecordingSink ByLine(Kind), InPlace(Kind);
+    TFeedOutput One(ByLine), All(InPlace);
+    One.WriteLine(Line(100)); // something in the buffer first
+    All.WriteLine(Line(100));
+    std::string Lines;
+    for (const std::size_t N : Lengths) {
+      One.WriteLine(Line(N));
+      Lines += Line(N) + "\r\n";
+    }
+    char* const Put = All.ReserveLines(Lines.size());
+    std::memcpy(Put, Lines.data(), Lines.size());
+    All.CommitLines(Lines.size());
+    One.Flush();
+    All.Flush();
+    EXPECT_EQ(InPlace.Sizes, ByLine.Sizes);
+    EXPECT_EQ(InPlace.Bytes, ByLine.Bytes);
+  }
+}
+
+TEST(FeedOutputTest, FailedWriteOfLinesWrittenInPlaceDropsTheirRest) {
+  TRecordingSink Sink;
+  Sink.Failures[1] = 112;
+  TFeedOutput Out(Sink);
+  Out.WriteLine(Line(100));
+  const std::string Lines = Line(198) + "\r\n" + Line(200) + "\r\n";
+  std::memcpy(Out.ReserveLines(Lines.size()), Lines.data(), Lines.size());
+  try {
+    Out.CommitLines(Lines.size()); // fills the first block, fails the second; the rest is dropped
+    FAIL() << "no error";
+  } catch (const EInOutError& E) {
+    EXPECT_EQ(E.Code(), 112);
+  }
+  Out.Flush();
+  EXPECT_EQ(Sink.Sizes, (Sizes{128, 128}));
+  Out.WriteLine("next"); // the error was reported; output goes on
+  Out.Flush();
+  EXPECT_EQ(Sink.Bytes.substr(128), "next\r\n");
+}
+
+TEST(FeedOutputTest, LinesWrittenInPlaceToNoOutputFailWith105) {
+  TRecordingSink Sink(sys::TOutputKind::Invalid);
+  TFeedOutput Out(Sink);
+  std::memcpy(Out.ReserveLines(6), "line\r\n", 6);
+  EXPECT_THROW(Out.CommitLines(6), EInOutError);
+  EXPECT_TRUE(Sink.Sizes.empty());
 }
 
 } // namespace

@@ -85,5 +85,22 @@ TEST(ExtensionTest, Cases) {
     EXPECT_EQ(Extension(Name), Expected) << Name;
 }
 
+// Long names are looked through sixteen bytes at a time: the same result as a plain scan from the end, for
+// delimiters at every place, across and at the edges of the sixteen-byte pieces.
+TEST(ExtensionTest, LongNamesEqualAByteByByteScan) {
+  const auto ByteByByte = [](std::string_view Name) {
+    const auto At = Name.find_last_of(".\\:");
+    return At != std::string_view::npos && Name[At] == '.' ? Name.substr(At + 1) : std::string_view();
+  };
+  std::mt19937 Random(3);
+  const std::string Alphabet = "ab.\\:\xD0\x9A"s;
+  for (int Round = 0; Round < 20000; ++Round) {
+    std::string Name(Random() % 70, 'x');
+    for (char& C : Name)
+      C = Random() % 8 == 0 ? Alphabet[Random() % Alphabet.size()] : 'n';
+    ASSERT_EQ(Extension(Name), ByteByByte(Name)) << Name;
+  }
+}
+
 } // namespace
 } // namespace tolvane
