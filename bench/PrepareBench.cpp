@@ -28,14 +28,14 @@ ShareRecord MakeRecord(const std::string& Nick, const std::string& Name) {
 
 void PrepareRecord(benchmark::State& State, int CodePage, const ShareRecord& R) {
   const TFieldPreparer Preparer(CodePage);
-  std::string Nic, Tth, Fname;
+  static char Out[3 * TFieldPreparer::MaxPreparedSize(255)];
   for (auto _ : State) {
-    Preparer.Prepare(R.Value(R.Nick), Nic);
-    Preparer.Prepare(R.Value(R.TTH), Tth);
-    Preparer.Prepare(R.Value(R.FileName), Fname);
-    std::string_view Ext = Extension(Fname);
-    benchmark::DoNotOptimize(Nic.data());
-    benchmark::DoNotOptimize(Tth.data());
+    char* Put = Preparer.Prepare(R.Value(R.Nick), Out);
+    char* const Name = Put;
+    Put = Preparer.Prepare(R.Value(R.FileName), Put);
+    const std::string_view Ext = Extension(std::string_view(Name, static_cast<std::size_t>(Put - Name)));
+    Put = Preparer.Prepare(R.Value(R.TTH), Put);
+    benchmark::DoNotOptimize(Put);
     benchmark::DoNotOptimize(Ext);
   }
   State.SetItemsProcessed(State.iterations());
