@@ -3,7 +3,9 @@
 // Lines are appended to the buffer, which is handed to the sink in one write whenever it becomes full. On a
 // console the buffer is also handed over at the end of every line; to a file or pipe output leaves only in
 // whole 128-byte blocks, and Flush hands over the rest. After each line the result is checked: a failed
-// write raises EInOutError, and what was left of the text being appended is dropped.
+// write raises EInOutError, and what was left of the text being appended is dropped. Lines can also be
+// written in place, in room kept after the buffer (ReserveLines, CommitLines): whole blocks then leave
+// straight from there, which spares copying them, and the output is the same, block for block.
 #pragma once
 
 #include "platform/Exceptions.h"
