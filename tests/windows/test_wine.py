@@ -79,11 +79,24 @@ def program():
     return command()[-1]
 
 
+def under_wine(start):
+    """start() - a run under Wine - and its (status, stdout, stderr). Under load, Wine itself now and then
+    fails to start a program: status 1 and no output at all, which neither program gives (a failed run of the
+    converter always writes its report); such a run is started again, twice at most."""
+    for _ in range(2):
+        result = start()
+        if result != (1, b"", b""):
+            return result
+    return start()
+
+
 def helper(*args, env, cwd=None, timeout=60):
     """Run the test helper; returns (status, stdout bytes, stderr bytes)."""
-    proc = subprocess.run(words("TOLVANE_HELPER_COMMAND") + list(args), stdin=subprocess.DEVNULL,
-                          capture_output=True, env=env, cwd=cwd, timeout=timeout)
-    return proc.returncode, proc.stdout, proc.stderr
+    def start():
+        proc = subprocess.run(words("TOLVANE_HELPER_COMMAND") + list(args), stdin=subprocess.DEVNULL,
+                              capture_output=True, env=env, cwd=cwd, timeout=timeout)
+        return proc.returncode, proc.stdout, proc.stderr
+    return under_wine(start)
 
 
 def windows_path(path):
@@ -123,6 +136,9 @@ class OnWine:
 
     def environment(self, **variables):
         return wine_environment(**variables)
+
+    def run_converter(self, *args, **kw):
+        return under_wine(lambda: super(OnWine, self).run_converter(*args, **kw))
 
     def run_with_failing_read(self, path, good_bytes):
         line = b"Tolvane.exe \\\\.\\pipe\\tolvane-db"
