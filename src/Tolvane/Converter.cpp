@@ -111,7 +111,7 @@ void WriteFeed(TRecordStream& Stream, const TFieldPreparer& Preparer, TFeedOutpu
     // A record that cannot be read whole ends the run before any of it is written.
     if (Stream.ReadRecord(&Document.Record()) != Stream.RecordSize())
       RaiseInOutError(Stream.ReadError() != 0 ? Stream.ReadError() : ioReadBeyondEnd);
-    char* const Lines = Out.ReserveLines(TDocument::MaxSize);
+    char* const Lines = Out.ReserveLines();
     Out.CommitLines(static_cast<std::size_t>(Document.Build(Lines, Stream.RecNo(), Preparer) - Lines));
   }
   Out.WriteLine(FeedFooter);

@@ -56,12 +56,12 @@ public:
       RaiseFailure();
   }
 
-  // Lines written in place, without a copy: ReserveLines gives room for up to Size bytes (at most MaxLines)
-  // after what the buffer holds; the caller writes whole lines there, each ending in CR LF, and CommitLines
-  // takes their length and appends them as WriteLine would one by one - a file or pipe gets whole 128-byte
-  // blocks, a console each line as it ends - then raises EInOutError if a write failed meanwhile.
+  // Lines written in place, without a copy: ReserveLines gives room for MaxLines bytes after what the buffer
+  // holds; the caller writes whole lines there, each ending in CR LF, and CommitLines takes their length and
+  // appends them as WriteLine would one by one - a file or pipe gets whole 128-byte blocks, a console each
+  // line as it ends - then raises EInOutError if a write failed meanwhile.
   static constexpr std::size_t MaxLines = 8192;
-  char* ReserveLines([[maybe_unused]] std::size_t Size) {
+  char* ReserveLines() {
     if (FMode == TMode::Unopened)
       Open();
     return FBuffer + FCount;

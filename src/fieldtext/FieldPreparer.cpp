@@ -32,28 +32,11 @@ TFieldPreparer::TFieldPreparer(int CodePage) : FConverter(CodePage) {
 char* TFieldPreparer::Prepare(std::string_view Stored, char* Out, std::size_t Readable) const {
   if (FConverter.IsDoubleByte()) {
     // Cleaning first: a removed byte can join a lead byte and the byte after it into one character.
-    char Small[256 + 16];
+    char Small[256];
     std::unique_ptr<char[]> Large;
-    char* const Clean = Stored.size() <= 256 ? Small : (Large.reset(new char[Stored.size()]), Large.get());
-    char* Put = Clean;
-    for (std::size_t At = 0; At < Stored.size();) {
-      if (Stored.size() - At >= 16 && bytes16::Clean(Stored.data() + At)) {
-        std::memcpy(Put, Stored.data() + At, 16);
-        Put += 16;
-        At += 16;
-        continue;
-      }
-      switch (const char C = Stored[At++]) {
-      case '"':
-      case '\'': *Put++ = ' '; break;
-      case '\n':
-      case '\r':
-      case '<':
-      case '>': break;
-      default: *Put++ = C;
-      }
-    }
-    return FConverter.Decode(std::string_view(Clean, static_cast<std::size_t>(Put - Clean)), Out, FTable);
+    char* const Clean = Stored.size() <= sizeof Small ? Small : (Large.reset(new char[Stored.size()]), Large.get());
+    const char* const Cleaned = CleanField(Stored, Clean);
+    return FConverter.Decode(std::string_view(Clean, static_cast<std::size_t>(Cleaned - Clean)), Out, FTable);
   }
   // Single-byte code pages: runs of plain bytes sixteen at a time, any other byte by its entry, copied whole
   // (eight bytes, one move) while the write point advances by its length, the entry's last byte.

@@ -4,6 +4,7 @@
 #include "fieldtext/Bytes16.h"
 
 #include <bit>
+#include <cstring>
 
 namespace tolvane {
 
@@ -22,22 +23,33 @@ std::string ReplaceAll(std::string_view S, std::string_view Find, std::string_vi
 }
 
 std::string CleanField(std::string_view S) {
+  std::string Result(S.size(), '\0');
+  Result.resize(static_cast<std::size_t>(CleanField(S, Result.data()) - Result.data()));
+  return Result;
+}
+
+char* CleanField(std::string_view S, char* Out) {
   // The six replacements - '"' and '\'' by a blank, then LF, CR, '<' and '>' by nothing - each look for a
   // single byte that no earlier step puts in, so applying them one after the other equals this single pass.
-  std::string Result;
-  Result.reserve(S.size());
-  for (const char C : S) {
-    switch (C) {
+  // Runs of sixteen bytes that hold none of them are copied as they are.
+  for (std::size_t At = 0; At < S.size();) {
+    if (S.size() - At >= 16 && bytes16::Clean(S.data() + At)) {
+      std::memcpy(Out, S.data() + At, 16);
+      Out += 16;
+      At += 16;
+      continue;
+    }
+    switch (const char C = S[At++]) {
     case '"':
-    case '\'': Result += ' '; break;
+    case '\'': *Out++ = ' '; break;
     case '\n':
     case '\r':
     case '<':
     case '>': break;
-    default: Result += C;
+    default: *Out++ = C;
     }
   }
-  return Result;
+  return Out;
 }
 
 std::string_view Extension(std::string_view Name) {

@@ -132,7 +132,7 @@ TEST(FeedOutputTest, LinesWrittenInPlaceLeaveAsWriteLineGivesThem) {
       One.WriteLine(Line(N));
       Lines += Line(N) + "\r\n";
     }
-    char* const Put = All.ReserveLines(Lines.size());
+    char* const Put = All.ReserveLines();
     std::memcpy(Put, Lines.data(), Lines.size());
     All.CommitLines(Lines.size());
     One.Flush();
@@ -148,7 +148,7 @@ TEST(FeedOutputTest, FailedWriteOfLinesWrittenInPlaceDropsTheirRest) {
   TFeedOutput Out(Sink);
   Out.WriteLine(Line(100));
   const std::string Lines = Line(198) + "\r\n" + Line(200) + "\r\n";
-  std::memcpy(Out.ReserveLines(Lines.size()), Lines.data(), Lines.size());
+  std::memcpy(Out.ReserveLines(), Lines.data(), Lines.size());
   try {
     Out.CommitLines(Lines.size()); // fills the first block, fails the second; the rest is dropped
     FAIL() << "no error";
@@ -165,7 +165,7 @@ TEST(FeedOutputTest, FailedWriteOfLinesWrittenInPlaceDropsTheirRest) {
 TEST(FeedOutputTest, LinesWrittenInPlaceToNoOutputFailWith105) {
   TRecordingSink Sink(sys::TOutputKind::Invalid);
   TFeedOutput Out(Sink);
-  std::memcpy(Out.ReserveLines(6), "line\r\n", 6);
+  std::memcpy(Out.ReserveLines(), "line\r\n", 6);
   EXPECT_THROW(Out.CommitLines(6), EInOutError);
   EXPECT_TRUE(Sink.Sizes.empty());
 }
