@@ -34,10 +34,10 @@ set(CPACK_PACKAGE_NAME tolvane)
 set(CPACK_PACKAGE_VENDOR "Tolvane developers")
 set(CPACK_PACKAGE_CONTACT "Tolvane developers <maintainers@tolvane.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Tolvane reads a share database, a file of fixed 335-byte records that each name one shared file, and\n"
-    "writes it to standard output as an xmlpipe2 document stream for the indexer of the Sphinx search\n"
-    "server: one document per record, with the text fields nic, fname, tth and ext in UTF-8.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "Tolvane reads a share database, a file of fixed 335-byte records that each name one shared file, and\n"
+       "writes it to standard output as an xmlpipe2 document stream for the indexer of the Sphinx search\n"
+       "server: one document per record, with the text fields nic, fname, tth and ext in UTF-8.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 

@@ -144,6 +144,9 @@ class DebianPackage(TempDirTest):
                                  "./usr/share/man/man1/Tolvane.1.gz"])
         depends = sh(f"dpkg-deb -f {package} Depends").stdout.decode()
         self.assertRegex(depends, r"\blibc6 \(>= [0-9.]+\)")  # computed by dpkg-shlibdeps
+        description = sh(f"dpkg-deb -f {package} Description").stdout.decode()
+        self.assertIn("xmlpipe2", description)
+        self.assertNotIn(";", description)  # one text, not a CMake list
         root = os.path.join(self.dir, "root")
         self.assertEqual(sh(f"dpkg -x {package} {root}").returncode, 0)
         with open(os.path.join(root, "usr/share/doc/tolvane/examples/sphinx.conf"), encoding="utf-8") as f:
