@@ -48,3 +48,29 @@ def document(doc_id, nic, fname, tth, ext):
 def feed(*documents):
     """A whole feed around the given document texts."""
     return FEED_HEADER + b"".join(documents) + FEED_FOOTER
+
+
+# What Windows' conversion to code page 1256 puts for the Persian letters the code page lacks (its best fit).
+_BEST_FIT = {1256: {"\u06cc": "\u064a"}}
+
+
+def encode(text, code_page):
+    """The bytes a Windows program stores for text in an ANSI code page: each character the code page holds as
+    itself; in 1258, a letter it lacks as its letter with the marks the code page has no character for (â, ơ)
+    and then the marks it has (the Vietnamese tone marks) as characters of their own; in 1256, Persian yeh as
+    Arabic yeh."""
+    import unicodedata
+    codec = f"cp{code_page}"
+    out = []
+    for ch in unicodedata.normalize("NFC", text):
+        ch = _BEST_FIT.get(code_page, {}).get(ch, ch)
+        try:
+            out.append(ch.encode(codec))
+        except UnicodeEncodeError:
+            if code_page != 1258:
+                raise
+            letter, *marks = unicodedata.normalize("NFD", ch)
+            stored = [m for m in marks if m in "\u0300\u0301\u0303\u0309\u0323"]
+            kept = "".join(m for m in marks if m not in stored)
+            out.append((unicodedata.normalize("NFC", letter + kept) + "".join(stored)).encode(codec))
+    return b"".join(out)

@@ -17,6 +17,16 @@ import sharedb  # noqa: E402,F401  (re-exported for the tests)
 
 
 
+def index_settings(conf):
+    """The settings of the index "shares" of a Sphinx configuration's text, as (key, value) pairs in their
+    order, continued lines joined; all but source and path, which name where an installation keeps things."""
+    body = re.search(r"^index shares\n\{\n(.*?)^\}", conf, re.M | re.S).group(1)
+    body = re.sub(r"\\\n\s*", " ", body)
+    pairs = [tuple(part.strip() for part in line.split("=", 1)) for line in body.splitlines()
+             if line.strip() and not line.strip().startswith("#")]
+    return [(key, value) for key, value in pairs if key not in ("source", "path")]
+
+
 def report_head(kind, module=b"Tolvane"):
     """The first line of a report, as a pattern: the error's kind, the module, an address of 8 digits."""
     return b"Exception " + kind + b" in module " + re.escape(module) + rb" at ([0-9A-F]{8})\.\r\n"

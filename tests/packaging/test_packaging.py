@@ -9,6 +9,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -16,6 +17,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 GOLDEN = os.path.join(ROOT, "tests", "e2e", "golden", "shares.feed")
 SAMPLE = os.path.join(ROOT, "examples", "shares.dat")
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+from tolvane_run import index_settings  # noqa: E402
 # Where Debian's libgtest-dev keeps GoogleTest: headers, CMake package files, sources.
 GTEST_FOLDERS = ["/usr/include/gtest", "/usr/include/gmock", "/usr/src/googletest", "/usr/src/gtest",
                  "/usr/lib/x86_64-linux-gnu/cmake/GTest", "/usr/lib/x86_64-linux-gnu/cmake/GMock"]
@@ -31,6 +34,12 @@ def build_dir():
 def golden():
     with open(GOLDEN, "rb") as f:
         return f.read()
+
+
+def shipped_index_settings():
+    """The index settings of the configuration in the source tree, which every installed copy must carry."""
+    with open(os.path.join(ROOT, "examples", "sphinx.conf"), encoding="utf-8") as f:
+        return index_settings(f.read())
 
 
 def quick_start_commands():
@@ -117,6 +126,7 @@ class Installed(TempDirTest):
             conf = f.read()
         self.assertIn(f"xmlpipe_command\t\t= LC_ALL=ru_RU.UTF-8 {self.prefix}/bin/Tolvane "
                       f"{self.docs}/examples/shares.dat", conf)
+        self.assertEqual(index_settings(conf), shipped_index_settings())
         data = os.path.join(self.dir, "data")
         os.mkdir(data)
         changed = conf.replace("/var/lib/tolvane", data)
@@ -152,6 +162,7 @@ class DebianPackage(TempDirTest):
         with open(os.path.join(root, "usr/share/doc/tolvane/examples/sphinx.conf"), encoding="utf-8") as f:
             conf = f.read()
         self.assertIn("LC_ALL=ru_RU.UTF-8 /usr/bin/Tolvane /usr/share/doc/tolvane/examples/shares.dat", conf)
+        self.assertEqual(index_settings(conf), shipped_index_settings())
         proc = subprocess.run([os.path.join(root, "usr", "bin", "Tolvane"), SAMPLE], capture_output=True,
                               env={"PATH": os.environ["PATH"], "LC_ALL": "ru_RU.UTF-8"})
         self.assertEqual((proc.returncode, proc.stdout, proc.stderr), (0, golden(), b""))

@@ -107,6 +107,54 @@ MARKERS = [
 ]
 
 
+# Realistic file names in each code page's script, stored as a Windows program of that code page stores them
+# (sharedb.encode), and queries typed the ordinary way with the names (by their number, from 1) each must find.
+# Rows that must find nothing keep a table from passing by matching everything.
+NAMES = {
+    874: (["เพลง\\ดนตรีไทยเดิม 2552.mp3", "ภาพถ่ายงานวัด.jpg", "๒๕๕๒ รายงาน.doc"],
+          [("ดนตรี", [1]), ('"ดนตรีไทย"', [1]), ("ภาพถ่าย", [2]), ("2552", [1, 3]), ("๒๕๕๒", [1, 3]),
+           ("ฆ้อง", [])]),
+    # A word of characters indexed one by one finds the names that hold them all; in quotes, only that run.
+    932: (["旅行写真集\\京都.jpg", "カメラ日記.txt", "ｶﾒﾗ ﾚﾋﾞｭｰ.txt", "ＤＶＤ版アニメ第１話.iso", "写 真.txt", "真写.txt"],
+          [("写真", [1, 5, 6]), ('"写真"', [1, 5]), ('"真写"', [6]), ("カメラ", [2, 3]), ("dvd", [4]),
+           ("ＤＶＤ", [4]), ("アニメ", [4]), ("京都", [1]), ("音楽", [])]),
+    936: (["北京旅游照片.jpg", "我的音乐\\周杰伦.mp3"],
+          [("照片", [1]), ("音乐", [2]), ("周杰伦", [2]), ("电影", [])]),
+    949: (["여행사진을 보다.jpg", "음악\\노래.mp3", "ＤＶＤ 영상.avi"],
+          [("사진", [1]), ("음악", [2]), ("노래", [2]), ("dvd", [3]), ("영화", [])]),
+    950: (["台北旅遊照片.jpg", "我的音樂.mp3"],
+          [("照片", [1]), ("音樂", [2]), ("旅遊", [1]), ("電影", [])]),
+    1250: (["Čeština pro začátečníky.pdf", "ŁÓDŹ 2009\\zdjęcia.jpg", "Árvíztűrő tükörfúrógép.txt", "Cesta.txt"],
+           [("čeština", [1]), ("ČEŠTINA", [1]), ("cestina", [1]), ("łódź", [2]), ("lodz", [2]),
+            ("zdjecia", [2]), ("árvíztűrő", [3]), ("arvizturo", [3]), ("cesta", [4]), ("polski", [])]),
+    1251: (["Ёлки 2.avi", "Їжачок у тумані.mkv", "ЂОРЂЕ Балашевић.mp3", "Ѓорѓи и Ќе.txt", "Жак.avi", "ЙОГУРТ.doc"],
+           [("ёлки", [1]), ("елки", [1]), ("ЁЛКИ", [1]), ("їжачок", [2]), ("ЇЖАЧОК", [2]), ("тумані", [2]),
+            ("ђорђе", [3]), ("балашевић", [3]), ("ѓорѓи", [4]), ("жак", [5]), ("йогурт", [6]), ("иогурт", []),
+            ("ежачок", [])]),
+    1252: (["Été à Paris.mp3", "Mañana.ogg", "Straße\\Café.txt", "ÆRØ.jpg", "Ete.txt"],
+           [("été", [1, 5]), ("ÉTÉ", [1, 5]), ("paris", [1]), ("manana", [2]), ("straße", [3]), ("café", [3]),
+            ("cafe", [3]), ("ærø", [4]), ("aero", []), ("strasse", [])]),
+    1253: (["ΚΑΦΕΣ και τσάι.mp3", "Ελλάδα 2004.avi", "Αϊβαλί.jpg"],
+           [("καφές", [1]), ("καφες", [1]), ("ΚΑΦΈΣ", [1]), ("τσαι", [1]), ("ελλαδα", [2]), ("ΕΛΛΆΔΑ", [2]),
+            ("αϊβαλί", [3]), ("αιβαλι", [3]), ("καφε", [])]),
+    1254: (["KIŞ MASALI.avi", "İzmir Gezisi.jpg", "ılık su.txt", "ÇOCUK ŞARKILARI.mp3"],
+           [("kış", [1]), ("KIŞ", [1]), ("kis", [1]), ("masalı", [1]), ("izmir", [2]), ("İZMİR", [2]),
+            ("ılık", [3]), ("ILIK", [3]), ("çocuk", [4]), ("şarkıları", [4]), ("kasım", [])]),
+    1255: (["שָׁלוֹם עֲלֵיכֶם.mp3", "ספרים\\מילון.pdf", "ילדים.avi"],
+           [("שלום", [1]), ("שָׁלוֹם", [1]), ("עליכם", [1]), ("ספרים", [2]), ("מילון", [2]), ("ילדים", [3]),
+            ("ספר", [])]),
+    1256: (["كِتَابُ الطَّبْخِ.pdf", "مــدرسة.txt", "گنجشک و چای و پسته.jpg", "أحمد.mp3", "ژاله.doc"],
+           [("كتاب", [1]), ("الطبخ", [1]), ("مدرسة", [2]), ("مدرسه", [2]), ("گنجشک", [3]), ("چای", [3]),
+            ("پسته", [3]), ("احمد", [4]), ("أحمد", [4]), ("ژاله", [5]), ("كتب", [])]),
+    1257: (["Lietuvių kalba.txt", "Ģimene\\Rīga.jpg", "Õun ja pirn.txt"],
+           [("lietuvių", [1]), ("LIETUVIU", [1]), ("ģimene", [2]), ("gimene", [2]), ("rīga", [2]), ("riga", [2]),
+            ("õun", [3]), ("oun", [3]), ("vilnius", [])]),
+    1258: (["Hải Phòng.avi", "HÀ NỘI.mp3", "Tiếng Việt\\Ước mơ.pdf", "hái.txt"],
+           [("hải", [1, 4]), ("HẢI", [1, 4]), ("hai", [1, 4]), ("phòng", [1]), ("hà nội", [2]), ("ha noi", [2]),
+            ("tiếng việt", [3]), ("ước", [3]), ("uoc", [3]), ("mơ", [3]), ("hồ", [])]),
+}
+
+
 def random_text(rng, capacity):
     """Up to a little over the capacity of random bytes and troublesome fragments."""
     parts, size, limit = [], 0, rng.randint(0, capacity + 8)
@@ -227,12 +275,21 @@ class SearchServerTest(unittest.TestCase):
                (("path", "shares"), ("log", "searchd.log"), ("query_log", "query.log"),
                 ("pid_file", "searchd.pid"), ("binlog_path", ""))}})
         indexes = {"shares": 30}
+
+        def index(name, cp, db):
+            return (f"\nsource {name} : shares\n{{\n\txmlpipe_command = LC_ALL=en_US.CP{cp} {converter} "
+                    f"{shlex.quote(db)}\n}}\n"
+                    f"index {name} : shares\n{{\n\tsource = {name}\n\tpath = {os.path.join(cls.dir, name)}\n}}\n")
+
         for cp in CODE_PAGES:
-            name = f"cp{cp}"
-            conf += (f"\nsource {name} : shares\n{{\n\txmlpipe_command = LC_ALL=en_US.CP{cp} {converter} "
-                     f"{shlex.quote(cls.db)}\n}}\n"
-                     f"index {name} : shares\n{{\n\tsource = {name}\n\tpath = {os.path.join(cls.dir, name)}\n}}\n")
-            indexes[name] = RECORDS
+            conf += index(f"cp{cp}", cp, cls.db)
+            indexes[f"cp{cp}"] = RECORDS
+        for cp, (names, _) in NAMES.items():
+            db = os.path.join(cls.dir, f"names{cp}.dat")
+            with open(db, "wb") as f:
+                f.write(b"".join(sharedb.record(b"user", b"Q" * 39, sharedb.encode(name, cp)) for name in names))
+            conf += index(f"names{cp}", cp, db)
+            indexes[f"names{cp}"] = len(names)
         return conf, indexes
 
     @classmethod
@@ -320,6 +377,15 @@ class SearchServerTest(unittest.TestCase):
                 _, rows, _ = self.sql(f"SHOW INDEX {index} STATUS")
                 self.assertIn(["indexed_documents", str(documents)], rows)
 
+    def test_names_are_found_as_people_type_them(self):
+        if self.searchd_error:
+            self.fail(self.searchd_error)
+        for cp, (names, queries) in NAMES.items():
+            for query, expected in queries:
+                with self.subTest(cp=cp, query=query):
+                    self.assertEqual(self.found(f"names{cp}", f"@fname {query}"), expected,
+                                     [names[i - 1] for i in self.found(f"names{cp}", f"@fname {query}")])
+
     def test_queries_find_exactly_their_documents(self):
         if self.searchd_error:
             self.fail(self.searchd_error)
@@ -343,7 +409,8 @@ class SearchServerTest(unittest.TestCase):
             ("cp1250", "@fname čeština", m["czech"]),
             ("cp1250", "@fname ČEŠTINA", m["czech"]),
             ("cp1250", "@nic ji", m["ji"]),
-            ("cp1252", "@nic ééén", [1 + 0xC9, 1 + 0xE9]),
+            # the byte sweep again: a Latin letter with a mark folds with the letter without it, in either case
+            ("cp1252", "@nic ééén", [1 + b for b in (0x45, 0x65, 0xC8, 0xC9, 0xCA, 0xCB, 0xE8, 0xE9, 0xEA, 0xEB)]),
             ("cp1252", "@fname été", m["summer"]),
             ("cp1252", "@fname ÉTÉ", m["summer"]),
             ("cp1252", "@nic JOSÉ", m["summer"]),

@@ -26,7 +26,7 @@ import zipfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
 import test_cli  # noqa: E402
-from tolvane_run import command, report_head, sharedb  # noqa: E402
+from tolvane_run import command, index_settings, report_head, sharedb  # noqa: E402
 
 rec, doc, feed = sharedb.record, sharedb.document, sharedb.feed
 TTH = b"T" * 39
@@ -394,7 +394,11 @@ class ReleaseZip(WineTest):
 
     def test_example_command_through_cmd(self):
         with open(os.path.join(self.folder, "sphinx.conf"), encoding="utf-8") as f:
-            command = re.search(r"^\s*xmlpipe_command\s*=\s*(.*)$", f.read(), re.M).group(1)
+            conf = f.read()
+        # The index finds words as the configuration of the source tree does.
+        with open(os.path.join(test_cli.ROOT, "examples", "sphinx.conf"), encoding="utf-8") as f:
+            self.assertEqual(index_settings(conf), index_settings(f.read()))
+        command = re.search(r"^\s*xmlpipe_command\s*=\s*(.*)$", conf, re.M).group(1)
         self.assertEqual(command, r'""C:\Program Files\Tolvane\Tolvane.exe" "C:\Program Files\Tolvane\shares.dat""')
         env = self.environment(LC_ALL="ru_RU.UTF-8")
         self.assertEqual(helper("popen", command.encode().hex(), env=env), (0, self.golden, b""))
