@@ -38,6 +38,13 @@ TAnsiToUtf8::TShortText ShortText(const TAnsiToUtf8::TCharacter& Character) {
 } // namespace
 
 TAnsiToUtf8::TAnsiToUtf8(int CodePage) {
+  if (CodePage == sys::Utf8CodePage) {
+    FUtf8 = true;
+    for (int Byte = 0; Byte < 256; ++Byte)
+      FSingle[static_cast<std::size_t>(Byte)] =
+          Byte < 0x80 ? TShortText{{static_cast<char>(Byte)}, 1} : ShortText(Replacement);
+    return;
+  }
   const sys::TCodePageTable Table(CodePage);
   if (!Table.Available())
     RaiseEncodingError(CodePage);
@@ -67,7 +74,9 @@ std::string TAnsiToUtf8::Convert(std::string_view Text) const {
   return Result;
 }
 
-char* TAnsiToUtf8::Decode(std::string_view Text, char* Out, const TSingleTexts& Singles) const {
+char* TAnsiToUtf8::Decode(std::string_view Text, char* Out, const TSingleTexts& Singles, bool ForXml) const {
+  if (FUtf8)
+    return DecodeUtf8(Text, Out, Singles, ForXml);
   const char* In = Text.data();
   const char* const End = In + Text.size();
   while (In < End) {
@@ -92,6 +101,48 @@ char* TAnsiToUtf8::Decode(std::string_view Text, char* Out, const TSingleTexts& 
     const TShortText& Single = Singles[Byte];
     std::memcpy(Out, &Single, sizeof Single);
     Out += Single.Length;
+  }
+  return Out;
+}
+
+char* TAnsiToUtf8::DecodeUtf8(std::string_view Text, char* Out, const TSingleTexts& Singles, bool ForXml) const {
+  const auto* In = reinterpret_cast<const unsigned char*>(Text.data());
+  const auto* const End = In + Text.size();
+  while (In < End) {
+    if (End - In >= 16 && bytes16::Plain(reinterpret_cast<const char*>(In))) {
+      std::memcpy(Out, In, 16);
+      Out += 16;
+      In += 16;
+      continue;
+    }
+    const unsigned Lead = *In;
+    // The length of the sequence a lead byte starts, and the range of its second byte, which excludes the
+    // overlong forms, the surrogates (after 0xED) and what lies beyond U+10FFFF (after 0xF4).
+    const int Length = Lead >= 0xC2 && Lead <= 0xDF   ? 2
+                       : Lead >= 0xE0 && Lead <= 0xEF ? 3
+                       : Lead >= 0xF0 && Lead <= 0xF4 ? 4
+                                                      : 1;
+    if (Length == 1) { // ASCII, or a byte that starts no sequence
+      const TShortText& Single = Singles[Lead];
+      std::memcpy(Out, &Single, sizeof Single);
+      Out += Single.Length;
+      ++In;
+      continue;
+    }
+    const unsigned Lowest = Lead == 0xE0 ? 0xA0 : Lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned Highest = Lead == 0xED ? 0x9F : Lead == 0xF4 ? 0x8F : 0xBF;
+    int Taken = 1;
+    while (Taken < Length && In + Taken < End &&
+           (Taken == 1 ? In[1] >= Lowest && In[1] <= Highest : (In[Taken] & 0xC0) == 0x80))
+      ++Taken;
+    if (Taken < Length) { // the longest start of a sequence that cannot be completed: one U+FFFD
+      std::memcpy(Out, &Replacement, sizeof Replacement);
+      Out += Replacement.Length;
+    } else if (!(ForXml && Lead == 0xEF && In[1] == 0xBF && (In[2] & 0xFE) == 0xBE)) { // U+FFFE, U+FFFF
+      std::memcpy(Out, In, static_cast<std::size_t>(Length));
+      Out += Length;
+    }
+    In += Taken;
   }
   return Out;
 }

@@ -7,9 +7,12 @@
 //    U+FFFD for both; when that byte is ASCII, or the text ends after the lead byte, U+FFFD stands for the
 //    lead byte alone and the ASCII byte is decoded by itself, so no ASCII byte is ever swallowed;
 //  - any other byte that starts no character gives U+FFFD.
-// This is how the double-byte decoders of the WHATWG Encoding Standard handle errors. The result is always
-// valid UTF-8, never longer than three bytes per stored byte. The characters are read from the system once;
-// decoding is then a lookup in tables.
+// This is how the double-byte decoders of the WHATWG Encoding Standard handle errors. Code page 65001, which a
+// Windows system set to "Use Unicode UTF-8" has as its ANSI code page, is UTF-8 itself: a valid sequence is
+// its character, and each maximal part of a sequence that cannot be completed gives one U+FFFD (the WHATWG
+// UTF-8 decoder's rule), so a name cut in the middle of a character still decodes to valid UTF-8. The result
+// is always valid UTF-8, never longer than three bytes per stored byte. The characters of the other code pages
+// are read from the system once; decoding is then a lookup in tables.
 #pragma once
 
 #include <array>
@@ -34,14 +37,16 @@ public:
   };
   using TSingleTexts = std::array<TShortText, 256>;
 
-  // Reads the code page's characters from the system once. Raises EEncodingError when the system cannot
-  // decode the code page.
+  // Reads the code page's characters from the system once (65001 needs nothing of the system). Raises
+  // EEncodingError when the system cannot decode the code page.
   explicit TAnsiToUtf8(int CodePage);
 
-  bool IsDoubleByte() const { return !FPairs.empty(); }
+  // True where a character can take more than one byte (932, 936, 949, 950 and 65001): removing a byte can
+  // then join the bytes around it into one character.
+  bool IsMultiByte() const { return FUtf8 || !FPairs.empty(); }
 
   // The UTF-8 form of each byte that is no lead byte (U+FFFD where the code page defines none), and of each
-  // lead byte U+FFFD, for a text that ends after it.
+  // lead byte U+FFFD, for a text that ends after it. In 65001 every byte from 0x80 on is such a lead byte.
   const TSingleTexts& Singles() const { return FSingle; }
 
   // The UTF-8 form of Text, every byte decoded (zero bytes included).
@@ -49,14 +54,21 @@ public:
 
   // Decode Text into Out, which has room for 3 * Text.size() + 16 bytes; returns the end of what was
   // written. Runs of plain ASCII (bytes16::Plain) are copied sixteen bytes at a time.
-  char* Decode(std::string_view Text, char* Out) const { return Decode(Text, Out, FSingle); }
+  char* Decode(std::string_view Text, char* Out) const { return Decode(Text, Out, FSingle, false); }
 
   // The same, with each single byte's text taken from Singles (up to seven bytes each), texts that keep plain
-  // bytes as they are. Out needs room for Text.size() times the longest of those texts (at least 3), and 16
-  // bytes more.
-  char* Decode(std::string_view Text, char* Out, const TSingleTexts& Singles) const;
+  // bytes as they are, for text that goes into XML: U+FFFE and U+FFFF, which XML 1.0 does not allow and which
+  // only 65001 can hold, are dropped. Out needs room for Text.size() times the longest of those texts (at
+  // least 3), and 16 bytes more.
+  char* Decode(std::string_view Text, char* Out, const TSingleTexts& Singles) const {
+    return Decode(Text, Out, Singles, true);
+  }
 
 private:
+  char* Decode(std::string_view Text, char* Out, const TSingleTexts& Singles, bool ForXml) const;
+  char* DecodeUtf8(std::string_view Text, char* Out, const TSingleTexts& Singles, bool ForXml) const;
+
+  bool FUtf8 = false; // code page 65001
   TSingleTexts FSingle{};
   // Double-byte code pages: the row of each lead byte (1 + its index in FPairs / 256; 0 for other bytes),
   // and for each lead byte the characters of its 256 following bytes (Length 0 where none).

@@ -19,8 +19,8 @@ TFieldPreparer::TFieldPreparer(int CodePage) : FConverter(CodePage) {
   for (int Byte = 0; Byte < 256; ++Byte) {
     const std::string Stored(1, static_cast<char>(Byte));
     const auto& Single = FConverter.Singles()[static_cast<std::size_t>(Byte)];
-    const std::string Text = FConverter.IsDoubleByte() ? XmlText(std::string_view(Single.Bytes, Single.Length))
-                                                       : XmlText(FConverter.Convert(CleanField(Stored)));
+    const std::string Text = FConverter.IsMultiByte() ? XmlText(std::string_view(Single.Bytes, Single.Length))
+                                                      : XmlText(FConverter.Convert(CleanField(Stored)));
     if (Text.size() > sizeof FTable[0].Bytes)
       throw std::logic_error("a byte's feed text is longer than seven bytes"); // "&amp;" is the longest
     auto& Entry = FTable[static_cast<std::size_t>(Byte)];
@@ -30,7 +30,7 @@ TFieldPreparer::TFieldPreparer(int CodePage) : FConverter(CodePage) {
 }
 
 char* TFieldPreparer::Prepare(std::string_view Stored, char* Out, std::size_t Readable) const {
-  if (FConverter.IsDoubleByte()) {
+  if (FConverter.IsMultiByte()) {
     // Cleaning first: a removed byte can join a lead byte and the byte after it into one character.
     char Small[256];
     std::unique_ptr<char[]> Large;

@@ -38,7 +38,7 @@ public:
 private:
   TAnsiToUtf8 FConverter;
   // Single-byte code pages: what each stored byte becomes, cleaning, decoding and escaping taken together.
-  // Double-byte code pages: what each byte that stands alone becomes, decoding and escaping taken together
+  // Multi-byte code pages: what each byte that stands alone becomes, decoding and escaping taken together
   // (cleaning, which can bring a lead byte and the byte after it together, is done first).
   TAnsiToUtf8::TSingleTexts FTable{};
 };

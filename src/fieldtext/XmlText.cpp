@@ -4,15 +4,20 @@
 namespace tolvane {
 
 std::string XmlText(std::string_view Utf8) {
-  // Only ASCII bytes need attention, and in UTF-8 an ASCII byte is always that character.
+  // ASCII bytes, which in UTF-8 are always that character, and two characters of three bytes need attention:
   //   '&'                       -> "&amp;"  a bare ampersand opens an entity reference
   //   '<', '>'                  -> "&lt;", "&gt;"  markup (the cleaned texts hold none, but this keeps the
   //                                rule whole on its own)
-  //   U+0000-U+0008, U+000B, U+000C, U+000E-U+001F -> dropped: not characters of XML 1.0 at all
+  //   U+0000-U+0008, U+000B, U+000C, U+000E-U+001F, U+FFFE, U+FFFF -> dropped: not characters of XML 1.0
   //   tab, LF, CR and everything else -> unchanged
   std::string Result;
   Result.reserve(Utf8.size());
-  for (const char C : Utf8) {
+  for (std::size_t I = 0; I < Utf8.size(); ++I) {
+    const char C = Utf8[I];
+    if (C == '\xEF' && I + 2 < Utf8.size() && Utf8[I + 1] == '\xBF' && (Utf8[I + 2] | 1) == '\xBF') {
+      I += 2; // U+FFFE or U+FFFF
+      continue;
+    }
     switch (C) {
     case '&': Result += "&amp;"; break;
     case '<': Result += "&lt;"; break;

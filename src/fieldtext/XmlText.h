@@ -7,7 +7,8 @@
 namespace tolvane {
 
 // Text as it may stand between two tags of an XML 1.0 document: '&', '<' and '>' written as entity
-// references, and the control characters XML 1.0 does not allow dropped. Other bytes pass unchanged.
+// references, and the characters XML 1.0 does not allow (the control characters but tab, LF and CR, and
+// U+FFFE and U+FFFF) dropped. Other bytes pass unchanged.
 std::string XmlText(std::string_view Utf8);
 
 } // namespace tolvane

@@ -8,7 +8,12 @@
 
 namespace tolvane::sys {
 
-// True for the fourteen Windows ANSI code pages: 874, 1250-1258, 932, 936, 949 and 950.
+// UTF-8, the ANSI code page of a Windows system set to "Use Unicode UTF-8 for worldwide language support".
+// Decoding it needs nothing of the system (fieldtext/AnsiToUtf8.h).
+inline constexpr int Utf8CodePage = 65001;
+
+// True for the fourteen Windows ANSI code pages whose characters come from the system's tables: 874,
+// 1250-1258, 932, 936, 949 and 950.
 bool IsAnsiCodePage(int CodePage);
 
 // True for the double-byte ANSI code pages: 932, 936, 949 and 950.

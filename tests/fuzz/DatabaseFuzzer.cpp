@@ -55,7 +55,7 @@ void StartElement(void* User, const XML_Char* Name, const XML_Char** Attributes)
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-  static const int CodePages[] = {874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 932, 936, 949, 950};
+  static const int CodePages[] = {874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 932, 936, 949, 950, 65001};
   static const std::vector<TFieldPreparer> Preparers(std::begin(CodePages), std::end(CodePages));
   static const std::string Path = "/tmp/tolvane-fuzz-db-" + std::to_string(::getpid()) + ".dat";
   if (FILE* File = std::fopen(Path.c_str(), "wb")) {

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   static const TCodePage CodePages[] = {TCodePage(874),  TCodePage(1250), TCodePage(1251), TCodePage(1252),
                                         TCodePage(1253), TCodePage(1254), TCodePage(1255), TCodePage(1256),
                                         TCodePage(1257), TCodePage(1258), TCodePage(932),  TCodePage(936),
-                                        TCodePage(949),  TCodePage(950)};
+                                        TCodePage(949),  TCodePage(950),  TCodePage(65001)};
   ShareRecord Record;
   std::memset(&Record, 0, sizeof Record);
   std::memcpy(&Record, Data, std::min(Size, sizeof Record));

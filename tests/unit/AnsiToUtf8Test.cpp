@@ -127,15 +127,64 @@ TEST(AnsiToUtf8Test, EveryPairOfTheDoubleByteCodePages) {
   }
 }
 
-TEST(AnsiToUtf8Test, SingleAndDoubleByteCodePages) {
+TEST(AnsiToUtf8Test, SingleAndMultiByteCodePages) {
   for (const int CodePage : {874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258})
-    EXPECT_FALSE(TAnsiToUtf8(CodePage).IsDoubleByte()) << CodePage;
-  for (const int CodePage : {932, 936, 949, 950})
-    EXPECT_TRUE(TAnsiToUtf8(CodePage).IsDoubleByte()) << CodePage;
+    EXPECT_FALSE(TAnsiToUtf8(CodePage).IsMultiByte()) << CodePage;
+  for (const int CodePage : {932, 936, 949, 950, 65001})
+    EXPECT_TRUE(TAnsiToUtf8(CodePage).IsMultiByte()) << CodePage;
+}
+
+// Code page 65001: UTF-8 as it is, and one U+FFFD for each longest start of a sequence that cannot be
+// completed, at the ends of every range the rule treats apart.
+TEST(AnsiToUtf8Test, Utf8CodePage) {
+  const std::string R = "\xEF\xBF\xBD"; // U+FFFD
+  const std::pair<std::string, std::string> Cases[] = {
+      {"", ""},
+      {"a\0\x7F"s, "a\0\x7F"s},
+      {"\xC2\x80\xDF\xBF", "\xC2\x80\xDF\xBF"},                                 // U+0080, U+07FF
+      {"\xE0\xA0\x80\xEF\xBF\xBD", "\xE0\xA0\x80\xEF\xBF\xBD"},                 // U+0800, U+FFFD
+      {"\xED\x9F\xBF\xEE\x80\x80", "\xED\x9F\xBF\xEE\x80\x80"},                 // U+D7FF, U+E000
+      {"\xEF\xBF\xBE\xEF\xBF\xBF", "\xEF\xBF\xBE\xEF\xBF\xBF"},                 // U+FFFE, U+FFFF: characters
+      {"\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"}, // U+10000, U+10FFFF
+      {"\x80\xBF", R + R},                                                      // continuation bytes alone
+      {"\xC0\x80\xC1\xBF", R + R + R + R},                                      // overlong: 0xC0 and 0xC1 start nothing
+      {"\xE0\x9F\xBF", R + R + R},                                              // overlong three-byte form
+      {"\xED\xA0\x80\xED\xBF\xBF", R + R + R + R + R + R},                      // surrogates
+      {"\xF0\x8F\xBF\xBF", R + R + R + R},                                      // overlong four-byte form
+      {"\xF4\x90\x80\x80", R + R + R + R},                                      // beyond U+10FFFF
+      {"\xF5\x80\xF7\xF8\xFE\xFF", R + R + R + R + R + R},                      // bytes that start no sequence
+      {"\xC3", R},                                                              // cut at the end of the text
+      {"\xE2\x82", R},                                                          // one U+FFFD for the whole start
+      {"\xF0\x9F\x98", R},
+      {"\xE2\x82x\xE2\x82\xAC", R + "x\xE2\x82\xAC"}, // an ASCII byte ends it, kept
+      {"\xF0\x9F\xC3\xA9", R + "\xC3\xA9"},           // a lead byte ends it, and starts anew
+      {"\xE0\xA0\xE0\xA0\x80", R + "\xE0\xA0\x80"},
+  };
+  const TAnsiToUtf8 Converter(65001);
+  for (const auto& [Stored, Utf8] : Cases)
+    EXPECT_EQ(Converter.Convert(Stored), Utf8) << testing::PrintToString(Stored);
+}
+
+// Every sequence of one to three bytes, then ASCII: strict UTF-8 out, the ASCII text intact, no more than three
+// bytes out per byte in, and what was valid UTF-8 unchanged.
+TEST(AnsiToUtf8Test, EverySequenceOfTheUtf8CodePage) {
+  const TAnsiToUtf8 Converter(65001);
+  const std::string Ascii = " x.";
+  for (int A = 0x80; A < 0x100; ++A)
+    for (int B = 0; B < 0x100; ++B)
+      for (const int C : {0x00, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xE0, 0xF0, 0xFF}) {
+        const std::string Stored = {static_cast<char>(A), static_cast<char>(B), static_cast<char>(C)};
+        const std::string Utf8 = Converter.Convert(Stored + Ascii);
+        ASSERT_TRUE(IsStrictUtf8(Utf8) && Utf8.ends_with(Ascii) && Utf8.size() <= 3 * (Stored.size() + Ascii.size()))
+            << A << " " << B << " " << C;
+        if (IsStrictUtf8(Stored)) {
+          ASSERT_EQ(Utf8, Stored + Ascii);
+        }
+      }
 }
 
 TEST(AnsiToUtf8Test, CodePageTheSystemCannotDecodeIsAnError) {
-  for (const int CodePage : {12345, 65001, 437}) {
+  for (const int CodePage : {12345, 65000, 437}) {
     try {
       TAnsiToUtf8 Converter(CodePage);
       ADD_FAILURE() << CodePage << " decoded";

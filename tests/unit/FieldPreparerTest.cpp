@@ -28,6 +28,9 @@ TEST(FieldPreparerTest, Examples) {
        "\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE &amp; "
        "\xD0\x92\xD0\xB8\xD0\xBD\xD0\xBE"},
       {932, "\x82\xA0&<\x82\xA2>", "\xE3\x81\x82&amp;\xE3\x81\x84"},
+      // UTF-8: cleaning comes first, and can complete a sequence; U+FFFE and U+FFFF are not XML characters.
+      {65001, "\xC3<\xA9 & \xEF\xBF\xBF\xEF\xBF\xBE\xEF\xBF\xBD", "\xC3\xA9 &amp; \xEF\xBF\xBD"},
+      {65001, "\xE2\x82\xAC\xE2\x82", "\xE2\x82\xAC\xEF\xBF\xBD"},
   };
   for (const auto& C : Cases)
     EXPECT_EQ(TFieldPreparer(C.CodePage).Prepare(C.Stored), C.Utf8) << "code page " << C.CodePage;
@@ -36,13 +39,13 @@ TEST(FieldPreparerTest, Examples) {
 // Whatever way the preparer takes, it gives XmlText(UTF-8(CleanField(text))).
 TEST(FieldPreparerTest, EqualsCleanThenConvertThenEscape) {
   std::mt19937 Random(7);
-  for (const int CodePage : {1251, 1252, 1255, 932}) {
+  for (const int CodePage : {1251, 1252, 1255, 932, 65001}) {
     const TAnsiToUtf8 Converter(CodePage);
     const TFieldPreparer Preparer(CodePage);
     std::string Out = "left over from an earlier call";
     for (int Round = 0; Round < 3000; ++Round) {
       // Any bytes; or long runs of plain ASCII with the odd byte that is not, at every place in a word.
-      const std::string Odd = "\"&'<>\x7F\x1F\x00\x80\xC0\xFF\n"s;
+      const std::string Odd = "\"&'<>\x7F\x1F\x00\x80\xC0\xFF\n\xEF\xBF"s;
       std::string Stored(Round == 0 ? 255 : Random() % 256, ' ');
       for (char& C : Stored)
         C = Round % 2       ? static_cast<char>(Random())

@@ -17,6 +17,12 @@ TEST(XmlTextTest, Cases) {
       {"\x01\x08\x0B\x0C\x0E\x1F", ""},
       {"\t\n\r", "\t\n\r"},
       {"\x7F\xC2\x80\xEF\xBF\xBD \"'", "\x7F\xC2\x80\xEF\xBF\xBD \"'"},
+      // U+FFFE and U+FFFF are no characters of XML 1.0; their neighbours U+FFFD and U+FFEF, and U+10000, are.
+      {"a\xEF\xBF\xBE"
+       "b\xEF\xBF\xBF"
+       "c",
+       "abc"},
+      {"\xEF\xBF\xBD\xEF\xBF\xAF\xF0\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xAF\xF0\x90\x80\x80"},
   };
   for (const auto& [Text, Expected] : Cases)
     EXPECT_EQ(XmlText(Text), Expected) << Text;
