@@ -5,7 +5,7 @@
 
 #include <cxxabi.h> // the name of an exception's type
 
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <new>
@@ -13,26 +13,78 @@
 
 namespace tolvane {
 
-std::string ErrorReportText(const Exception& Error, std::string_view ModuleName, std::uintptr_t Offset) {
-  char Address[16];
-  std::snprintf(Address, sizeof Address, "%08X", static_cast<unsigned>(Offset));
-  const std::string& Message = Error.Message();
-  std::string Text = "Exception ";
-  Text.append(Error.ClassName())
-      .append(" in module ")
-      .append(ModuleName)
-      .append(" at ")
-      .append(Address)
-      .append(".\r\n")
-      .append(Message)
-      .append(!Message.empty() && Message.back() != '.' ? "." : "")
-      .append("\r\n");
-  if (Text.size() > MaxReportSize)
-    Text.resize(MaxReportSize);
-  return Text;
+namespace {
+
+constexpr std::string_view Ellipsis = "...";
+
+// True when Byte continues a character of UTF-8 (which the program's texts are on Windows, and most names on
+// other systems): a text is never cut before such a byte.
+bool Continues(char Byte) { return (static_cast<unsigned char>(Byte) & 0xC0) == 0x80; }
+
+// Text in at most Size bytes (at least Ellipsis.size()): whole, or its start and its end around "...", each cut
+// between characters.
+void AppendShortened(TReportText& Report, std::string_view Text, std::size_t Size) {
+  if (Text.size() <= Size) {
+    Report.Append(Text);
+    return;
+  }
+  const std::size_t Kept = Size - Ellipsis.size();
+  std::size_t Head = Kept / 2, Tail = Text.size() - (Kept - Head);
+  while (Head > 0 && Continues(Text[Head]))
+    --Head;
+  while (Tail < Text.size() && Continues(Text[Tail]))
+    ++Tail;
+  Report.Append(Text.substr(0, Head));
+  Report.Append(Ellipsis);
+  Report.Append(Text.substr(Tail));
 }
 
-std::string FailureReport(const Exception& First, TFeedOutput& Out) {
+// The longest kind and module name a report shows whole; the message has the rest of the room.
+constexpr std::size_t MaxNameSize = 256;
+
+} // namespace
+
+void TReportText::Append(std::string_view Part) {
+  const std::size_t Size = std::min(Part.size(), MaxReportSize - FSize);
+  std::copy_n(Part.data(), Size, FText + FSize);
+  FSize += Size;
+}
+
+TReportText ErrorReportText(const Exception& Error, std::string_view ModuleName, std::uintptr_t Offset) {
+  char Address[8];
+  for (int Digit = 0; Digit < 8; ++Digit)
+    Address[Digit] = "0123456789ABCDEF"[(static_cast<std::uint32_t>(Offset) >> (28 - 4 * Digit)) & 0xF];
+  const std::string_view Message = Error.Message();
+  const std::string_view Suffix = !Message.empty() && Message.back() != '.' ? "." : "";
+
+  TReportText Report;
+  Report.Append("Exception ");
+  AppendShortened(Report, Error.ClassName(), MaxNameSize);
+  Report.Append(" in module ");
+  AppendShortened(Report, ModuleName, MaxNameSize);
+  Report.Append(" at ");
+  Report.Append(std::string_view(Address, sizeof Address));
+  Report.Append(".\r\n");
+
+  // The message in the room left before its suffix and CR LF: shortened in its long part where that can make
+  // it fit, otherwise as a whole. Its end, which gives the suffix, stays.
+  const std::size_t Room = MaxReportSize - Report.View().size() - Suffix.size() - 2;
+  const std::size_t Over = Message.size() > Room ? Message.size() - Room : 0;
+  const std::size_t Start = std::min(Error.LongPartStart(), Message.size());
+  const std::size_t Length = std::min(Error.LongPartLength(), Message.size() - Start);
+  if (Over == 0 || Length < Over + Ellipsis.size()) {
+    AppendShortened(Report, Message, Room);
+  } else {
+    Report.Append(Message.substr(0, Start));
+    AppendShortened(Report, Message.substr(Start, Length), Length - Over);
+    Report.Append(Message.substr(Start + Length));
+  }
+  Report.Append(Suffix);
+  Report.Append("\r\n");
+  return Report;
+}
+
+TReportText FailureReport(const Exception& First, TFeedOutput& Out) {
   const auto Report = [](const Exception& Error) {
     return ErrorReportText(Error, sys::ModuleFileName(), sys::ImageOffset(Error.Address()));
   };
@@ -44,9 +96,8 @@ std::string FailureReport(const Exception& First, TFeedOutput& Out) {
   return Report(First);
 }
 
-int WriteReport(const std::string& ReportText) {
-  const std::string Text = sys::ErrorOutputText(ReportText);
-  sys::StdErrorWrite(Text.data(), Text.size());
+int WriteReport(const TReportText& Report) {
+  sys::StdErrorWriteReport(Report.View());
   sys::StdErrorWrite("\r\n", 2);
   return 1;
 }
@@ -77,6 +128,7 @@ __attribute__((noinline)) int ReportForeignError(TFeedOutput& Out) {
   try {
     throw;
   } catch (const std::bad_alloc&) {
+    // Nothing here takes memory from the heap: the message fits in the string itself.
     return WriteReport(FailureReport(EOutOfMemory("Out of memory", Address), Out));
   } catch (const std::exception& Error) {
     return WriteReport(FailureReport(TForeignError(&typeid(Error), Error.what(), Address), Out));

@@ -1,30 +1,42 @@
 // ErrorReport.h - the program's one error handler: a failed run leaves one report and status 1.
 //
 // A report is "Exception <kind> in module <program> at <address>." CR LF, the message (ending in a dot
-// unless it is empty), CR LF, written to standard error in one write, then CR LF in a second write.
+// unless it is empty), CR LF, written to standard error in one write, then CR LF in a second write. It is
+// made in a buffer of its own, with no heap, so that running out of memory is reported like anything else.
 #pragma once
 
 #include "Tolvane/FeedOutput.h"
 #include "platform/Exceptions.h"
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace tolvane {
 
 inline constexpr std::size_t MaxReportSize = 1023;
 
-// The report text of an error raised at Offset (relative to the program's image), cut to MaxReportSize
-// bytes, in the ANSI code page.
-std::string ErrorReportText(const Exception& Error, std::string_view ModuleName, std::uintptr_t Offset);
+// A report's text, at most MaxReportSize bytes.
+class TReportText {
+public:
+  std::string_view View() const { return {FText, FSize}; }
+  void Append(std::string_view Part);
+
+private:
+  char FText[MaxReportSize];
+  std::size_t FSize = 0;
+};
+
+// The report text of an error raised at Offset (relative to the program's image). Where it would be longer
+// than MaxReportSize bytes, the long parts lose their middle to "...", between characters: the message's
+// long part (a path, or the whole message), then the kind and the module name; the form stays whole.
+TReportText ErrorReportText(const Exception& Error, std::string_view ModuleName, std::uintptr_t Offset);
 
 // Hand over what Out still holds, checked like any other write, and return the report text of the error to
 // report: First, or the error of that hand-over when it fails.
-std::string FailureReport(const Exception& First, TFeedOutput& Out);
+TReportText FailureReport(const Exception& First, TFeedOutput& Out);
 
-// Write a report text to standard error (converted to the OEM code page) and then CR LF; returns 1.
-int WriteReport(const std::string& ReportText);
+// Write a report text to standard error (as the console shows it) and then CR LF; returns 1.
+int WriteReport(const TReportText& Report);
 
 // Report the C++ exception being handled, which is none of the program's own kinds, as FailureReport and
 // WriteReport do those: std::bad_alloc as EOutOfMemory "Out of memory"; any other with its type's name as
@@ -32,8 +44,11 @@ int WriteReport(const std::string& ReportText);
 int ReportForeignError(TFeedOutput& Out);
 
 // Run Body under the one handler: on an error, report it on standard error and return 1; otherwise hand
-// over the rest of Out, checked, and return 0.
+// over the rest of Out, checked, and return 0. Memory for the error is held back first; where not even that
+// can be had, the run ends at once with the report of running out of memory.
 template <typename TBody> int RunReportingErrors(TFeedOutput& Out, TBody Body) {
+  if (!HoldMemoryForErrors())
+    return WriteReport(FailureReport(EOutOfMemory("Out of memory", nullptr), Out));
   try {
     Body();
     Out.Flush();

@@ -1,9 +1,49 @@
-// Exceptions.cpp - messages of the error kinds and the functions that raise them.
+// Exceptions.cpp - messages of the error kinds, the functions that raise them, and the memory held for them.
 #include "platform/Exceptions.h"
+
+#include <cstdlib>
+#include <new>
 
 namespace tolvane {
 
+namespace {
+
+void* GHeldMemory = nullptr;
+
+// Enough for the exception object of std::bad_alloc, many times over; the report itself needs no heap.
+constexpr std::size_t HeldMemorySize = 16 * 1024;
+
+void GiveBackHeldMemory() {
+  std::free(GHeldMemory);
+  GHeldMemory = nullptr;
+}
+
+} // namespace
+
+bool HoldMemoryForErrors() {
+  if (GHeldMemory == nullptr)
+    GHeldMemory = std::malloc(HeldMemorySize);
+  if (GHeldMemory == nullptr)
+    return false;
+  // Every failed allocation from here on: the memory back, then the usual std::bad_alloc.
+  std::set_new_handler([] {
+    GiveBackHeldMemory();
+    throw std::bad_alloc();
+  });
+  return true;
+}
+
+[[noreturn]] void RaiseOutOfMemory() {
+  GiveBackHeldMemory();
+  throw std::bad_alloc();
+}
+
 EInOutError::EInOutError(int Code, const void* Address) : Exception(InOutErrorMessage(Code), Address), FCode(Code) {}
+
+EFOpenError::EFOpenError(std::string_view FileName, std::string_view SystemText, const void* Address)
+    : Exception("Cannot open file \"" + std::string(FileName) + "\". " + std::string(SystemText), Address) {
+  SetLongPart(sizeof "Cannot open file \"" - 1, FileName.size());
+}
 
 std::string InOutErrorMessage(int Code) {
   switch (Code) {
@@ -24,7 +64,7 @@ std::string InOutErrorMessage(int Code) {
 
 [[noreturn]] __attribute__((noinline)) void RaiseFOpenError(const std::string& FileName,
                                                             const std::string& SystemText) {
-  throw EFOpenError("Cannot open file \"" + FileName + "\". " + SystemText, __builtin_return_address(0));
+  throw EFOpenError(FileName, SystemText, __builtin_return_address(0));
 }
 
 [[noreturn]] __attribute__((noinline)) void RaiseEncodingError(int CodePage) {

@@ -5,7 +5,9 @@
 // the conversion loop when a record cannot be read whole; they are caught once, by the top-level report.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace tolvane {
 
@@ -20,15 +22,25 @@ public:
   // Where the error was raised: the return address of the raising call.
   const void* Address() const { return FAddress; }
 
+  // The part of the message that may be shortened when the report has no room for all of it (a file's path
+  // in "Cannot open file ..."): its start and length. The whole message, unless the error says otherwise.
+  std::size_t LongPartStart() const { return FLongStart; }
+  std::size_t LongPartLength() const { return FLongLength; }
+
+protected:
+  void SetLongPart(std::size_t Start, std::size_t Length) { FLongStart = Start, FLongLength = Length; }
+
 private:
   std::string FMessage;
   const void* FAddress;
+  std::size_t FLongStart = 0;
+  std::size_t FLongLength = std::string::npos;
 };
 
-// A file could not be opened.
+// A file could not be opened: "Cannot open file "<path>". <system text>"; the path is the long part.
 class EFOpenError : public Exception {
 public:
-  using Exception::Exception;
+  EFOpenError(std::string_view FileName, std::string_view SystemText, const void* Address);
   const char* ClassName() const override { return "EFOpenError"; }
 };
 
@@ -69,5 +81,13 @@ std::string InOutErrorMessage(int Code);
 [[noreturn]] void RaiseInOutError(int Code);
 [[noreturn]] void RaiseFOpenError(const std::string& FileName, const std::string& SystemText);
 [[noreturn]] void RaiseEncodingError(int CodePage);
+// Raise std::bad_alloc, reported as EOutOfMemory, once the memory held for errors is given back.
+[[noreturn]] void RaiseOutOfMemory();
+
+// Memory held back from the start of the run for the error once memory runs out: a failed allocation gives it
+// back before std::bad_alloc is raised, so that the exception finds room even where the C++ runtime's own
+// emergency memory could not be set up. False when not even this can be had; the run must then end at once,
+// reporting without raising anything.
+bool HoldMemoryForErrors();
 
 } // namespace tolvane

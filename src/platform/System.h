@@ -25,8 +25,9 @@ void InitProcess();
 // The command-line arguments after the program name, empty ones dropped.
 std::vector<std::string> Arguments(int Argc, char** Argv);
 
-// The program's own file name without its directory.
-std::string ModuleFileName();
+// The program's own file name without its directory. Found once, by InitProcess, so that a report needs no
+// memory for it.
+std::string_view ModuleFileName();
 
 // Address relative to the start of the program's image (its load base).
 std::uintptr_t ImageOffset(const void* Address);
@@ -88,14 +89,15 @@ int StdOutputWrite(const char* Data, std::size_t Size);
 // One write to standard error; failures are ignored.
 void StdErrorWrite(const char* Data, std::size_t Size);
 
+// One write to standard error of a report's text (at most 1023 bytes), as the console shows it: converted
+// to the OEM code page on Windows, where the program's texts are UTF-8 and a console shows the OEM code page;
+// unchanged elsewhere. Takes no memory from the heap. Failures are ignored.
+void StdErrorWriteReport(std::string_view Text);
+
 // ---- Code pages ----
 
 // The system's ANSI code page, read once at start (e.g. 1252, 1251, 932).
 int AnsiCodePage();
-
-// A report's text as standard error takes it: converted to the OEM code page on Windows, where the
-// program's texts are UTF-8 and a console shows the OEM code page; unchanged elsewhere.
-std::string ErrorOutputText(std::string Text);
 
 // The system's table of one ANSI code page, asked one character at a time. The decoding rule built on it
 // (fieldtext/AnsiToUtf8.h) is the same on every system; this is where the systems' tables come in.

@@ -4,8 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tolvane {
 namespace {
+
+// An error of any message, for the form of the report.
+class TTestError : public Exception {
+public:
+  TTestError(std::string Message, std::string Kind = "ETestError")
+      : Exception(std::move(Message), nullptr), FKind(std::move(Kind)) {}
+  const char* ClassName() const override { return FKind.c_str(); }
+
+private:
+  std::string FKind;
+};
+
+std::string Report(const Exception& Error, std::string_view Module = "Tolvane", std::uintptr_t Offset = 0) {
+  return std::string(ErrorReportText(Error, Module, Offset).View());
+}
 
 TEST(ErrorReportTest, Form) {
   struct TCase {
@@ -13,35 +30,88 @@ TEST(ErrorReportTest, Form) {
   };
   const TCase Cases[] = {
       {"I/O error 232", "I/O error 232."},
-      {"Cannot open file \"/db.dat\". ", "Cannot open file \"/db.dat\". ."}, // a system without a text
       {"ends in a dot.", "ends in a dot."},
       {"", ""},
   };
-  for (const auto& C : Cases) {
-    const EFOpenError Error(C.Message, nullptr);
-    EXPECT_EQ(ErrorReportText(Error, "Tolvane", 0x1A2B),
-              "Exception EFOpenError in module Tolvane at 00001A2B.\r\n" + C.SecondLine + "\r\n");
-  }
+  for (const auto& C : Cases)
+    EXPECT_EQ(Report(TTestError(C.Message), "Tolvane", 0x1A2B),
+              "Exception ETestError in module Tolvane at 00001A2B.\r\n" + C.SecondLine + "\r\n");
+  // A system without a text for the error: the message ends in a blank, and still gets its dot.
+  EXPECT_EQ(Report(EFOpenError("/db.dat", "", nullptr)),
+            "Exception EFOpenError in module Tolvane at 00000000.\r\nCannot open file \"/db.dat\". .\r\n");
 }
 
 TEST(ErrorReportTest, KindAndAddress) {
-  const EInOutError Error(112, nullptr);
-  EXPECT_EQ(ErrorReportText(Error, "Tolvane.exe", 0xABCDEF12),
+  EXPECT_EQ(Report(EInOutError(112, nullptr), "Tolvane.exe", 0xABCDEF12),
             "Exception EInOutError in module Tolvane.exe at ABCDEF12.\r\nI/O error 112.\r\n");
 }
 
-TEST(ErrorReportTest, CutAt1023Bytes) {
-  const EFOpenError Error("Cannot open file \"/" + std::string(2000, 'd') + "\". No such file", nullptr);
-  const std::string Text = ErrorReportText(Error, "Tolvane", 0);
-  EXPECT_EQ(Text.size(), 1023u);
-  EXPECT_EQ(Text.back(), 'd');
+// UTF-8 in which no character is cut: every sequence whole.
+bool WholeCharacters(std::string_view Text) {
+  for (std::size_t I = 0; I < Text.size();) {
+    const auto B = static_cast<unsigned char>(Text[I]);
+    const std::size_t Length = B < 0x80 ? 1 : B >= 0xF0 ? 4 : B >= 0xE0 ? 3 : B >= 0xC0 ? 2 : 0;
+    if (Length == 0 || I + Length > Text.size())
+      return false;
+    for (std::size_t K = 1; K < Length; ++K)
+      if ((static_cast<unsigned char>(Text[I + K]) & 0xC0) != 0x80)
+        return false;
+    I += Length;
+  }
+  return true;
+}
+
+// A report too long for its limit loses the middle of its long parts, never inside a character; its form stays:
+// the first line whole, the message ending in its dot and CR LF.
+TEST(ErrorReportTest, LongReportsKeepTheirForm) {
+  // Two-, three- and four-byte characters all along, so that some cut falls inside each kind of them.
+  std::string Wide;
+  while (Wide.size() < 1200)
+    Wide += "\xD0\xA4\xE6\x96\x87\xF0\x9F\x98\x80-";
+  for (std::size_t Shift = 0; Shift < 10; ++Shift) {
+    const std::string Path = "/" + std::string(Shift, 's') + Wide + "/db.dat";
+    struct TCase {
+      std::string Text, Start, End;
+      bool Full = true; // the message alone is too long: the report takes all its room
+    };
+    const TCase Cases[] = {
+        // The path is cut; the system text after it stays whole.
+        {Report(EFOpenError(Path, "Permission denied", nullptr)),
+         "Exception EFOpenError in module Tolvane at 00000000.\r\nCannot open file \"/",
+         "/db.dat\". Permission denied.\r\n"},
+        // A message that is all long part: its start and its end, and the dot it gets.
+        {Report(TTestError(Path)), "Exception ETestError in module Tolvane at 00000000.\r\n/", "/db.dat.\r\n"},
+        // A long kind and a long module name are cut too, and the message keeps room of its own.
+        {Report(TTestError("I/O error 5", "E" + Wide), Wide + "Tolvane"), "Exception E",
+         " at 00000000.\r\nI/O error 5.\r\n", false},
+        {Report(TTestError(Path, "E" + Wide), Wide), "Exception E", "/db.dat.\r\n"},
+    };
+    for (const auto& C : Cases) {
+      EXPECT_LE(C.Text.size(), MaxReportSize);
+      if (C.Full) {
+        EXPECT_GE(C.Text.size(), MaxReportSize - 8) << "no more cut than it takes";
+      }
+      EXPECT_TRUE(C.Text.starts_with(C.Start) && C.Text.ends_with(C.End)) << C.Text;
+      EXPECT_NE(C.Text.find("..."), std::string::npos);
+      EXPECT_TRUE(WholeCharacters(C.Text)) << C.Text;
+      EXPECT_EQ(std::count(C.Text.begin(), C.Text.end(), '\n'), 2) << C.Text;
+      EXPECT_NE(C.Text.find(" in module "), std::string::npos);
+    }
+  }
+}
+
+TEST(ErrorReportTest, ShortReportsAreWhole) {
+  const std::string Path = "/" + std::string(900, 'p');
+  const std::string Text = Report(EFOpenError(Path, "Permission denied", nullptr));
+  EXPECT_EQ(Text, "Exception EFOpenError in module Tolvane at 00000000.\r\nCannot open file \"" + Path +
+                      "\". Permission denied.\r\n");
 }
 
 TEST(ErrorReportTest, ReportsTheFirstErrorAfterHandingOverTheBuffer) {
   test::TRecordingSink Sink;
   TFeedOutput Out(Sink);
   Out.WriteLine("documents so far");
-  const std::string Text = FailureReport(EInOutError(100, nullptr), Out);
+  const std::string Text(FailureReport(EInOutError(100, nullptr), Out).View());
   EXPECT_EQ(Sink.Bytes, "documents so far\r\n");
   const std::string Head = "Exception EInOutError in module ";
   const std::string Tail = ".\r\nRead beyond end of file.\r\n";
@@ -56,7 +126,7 @@ TEST(ErrorReportTest, FailedHandOverReplacesTheFirstError) {
   Sink.Failures[0] = 232;
   TFeedOutput Out(Sink);
   Out.WriteLine("documents so far");
-  const std::string Text = FailureReport(EInOutError(100, nullptr), Out);
+  const std::string Text(FailureReport(EInOutError(100, nullptr), Out).View());
   EXPECT_NE(Text.find("\r\nI/O error 232.\r\n"), std::string::npos) << Text;
 }
 

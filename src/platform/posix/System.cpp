@@ -13,9 +13,11 @@
 #include <poll.h>     // poll: waiting for an output that does not block
 #include <signal.h>   // SIGPIPE, SIGXFSZ
 #include <sys/file.h> // flock: the no-sharing open
+#include <sys/mman.h> // mmap: the address space a converter needs
 #include <sys/stat.h> // stat, fstat
 #include <unistd.h>   // read, write, lseek, isatty, readlink, getcwd
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <climits>
@@ -73,19 +75,22 @@ void InitProcess() {
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
   // A closed standard descriptor would be handed to the next file we open, and output meant for standard
-  // output would then go into (or fail on) the database. Hold each closed one with /dev/null, opened for
-  // reading only, and remember that standard output was closed: its first write reports error 105.
+  // output would then go into (or fail on) the database. Hold each closed one: standard input with the root
+  // folder, so that a path that names it (/dev/stdin) names a folder, which gives nothing, as a path that
+  // names nothing does; standard output and standard error with /dev/null, opened for reading only. A closed
+  // standard output is remembered: its first write reports error 105.
   for (int Fd = 0; Fd <= 2; ++Fd) {
     if (::fcntl(Fd, F_GETFD) != -1 || errno != EBADF)
       continue;
     if (Fd == 1)
       GStdOutClosed = true;
-    const int Placeholder = ::open("/dev/null", O_RDONLY);
+    const int Placeholder = Fd == 0 ? ::open("/", O_RDONLY | O_DIRECTORY) : ::open("/dev/null", O_RDONLY);
     if (Placeholder != -1 && Placeholder != Fd) {
       ::dup2(Placeholder, Fd);
       ::close(Placeholder);
     }
   }
+  ModuleFileName(); // found now, while memory is there
 }
 
 std::vector<std::string> Arguments(int Argc, char** Argv) {
@@ -96,13 +101,19 @@ std::vector<std::string> Arguments(int Argc, char** Argv) {
   return Result;
 }
 
-std::string ModuleFileName() {
-  char Path[PATH_MAX];
-  const ssize_t Length = ::readlink("/proc/self/exe", Path, sizeof Path);
-  if (Length <= 0)
-    return "Tolvane";
-  const std::string_view Name(Path, static_cast<std::size_t>(Length));
-  return std::string(Name.substr(Name.rfind('/') + 1));
+std::string_view ModuleFileName() {
+  // A file name is at most NAME_MAX bytes.
+  static char Name[NAME_MAX + 1];
+  static std::size_t NameSize = 0;
+  if (NameSize == 0) {
+    char Path[PATH_MAX];
+    const ssize_t Length = ::readlink("/proc/self/exe", Path, sizeof Path);
+    const std::string_view Found = Length > 0 ? std::string_view(Path, static_cast<std::size_t>(Length)) : "Tolvane";
+    const std::string_view Base = Found.substr(Found.rfind('/') + 1).substr(0, NAME_MAX);
+    std::copy(Base.begin(), Base.end(), Name);
+    NameSize = Base.size();
+  }
+  return {Name, NameSize};
 }
 
 std::uintptr_t ImageOffset(const void* Address) {
@@ -126,11 +137,34 @@ std::string ExpandFileName(const std::string& Path) {
   return LexicalAbsolutePath(Path, Directory);
 }
 
+namespace {
+
+// A descriptor of the process's own open on the socket that Path names (/dev/stdin, /dev/fd/N,
+// /proc/self/fd/N handed over as a socket), which Linux does not open again through such a path; -1 when
+// Path names none of them.
+int InheritedSocket(const std::string& Path) {
+  struct stat Named, Own;
+  if (::stat(Path.c_str(), &Named) != 0 || !S_ISSOCK(Named.st_mode))
+    return -1;
+  for (int Fd = 0; Fd < 1024; ++Fd)
+    if (::fstat(Fd, &Own) == 0 && Own.st_dev == Named.st_dev && Own.st_ino == Named.st_ino)
+      return ::fcntl(Fd, F_DUPFD_CLOEXEC, 0);
+  return -1;
+}
+
+} // namespace
+
 THandle FileOpenExclusive(const std::string& Path) {
   int Fd;
   do
     Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
   while (Fd == -1 && errno == EINTR);
+  if (Fd == -1 && errno == ENXIO) {
+    const int Error = errno;
+    Fd = InheritedSocket(Path);
+    if (Fd == -1)
+      errno = Error;
+  }
   if (Fd != -1) {
     // POSIX files have no share modes: an exclusive lock, refused at once while another process holds a
     // lock on the file, stands for opening without sharing.
@@ -222,7 +256,7 @@ int AnsiCodePage() {
   return 1252;
 }
 
-std::string ErrorOutputText(std::string Text) { return Text; }
+void StdErrorWriteReport(std::string_view Text) { StdErrorWrite(Text.data(), Text.size()); }
 
 // The converter of the C library, from the code page to UTF-16 in this machine's byte order.
 struct TCodePageTable::TState {
@@ -235,10 +269,33 @@ TCodePageTable::TCodePageTable(int CodePage) : FCodePage(CodePage) {
     return;
   const char* Utf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
   const iconv_t Converter = hooks::IconvOpen(Utf16, ("CP" + std::to_string(CodePage)).c_str());
-  if (Converter != reinterpret_cast<iconv_t>(-1))
+  if (Converter != reinterpret_cast<iconv_t>(-1)) {
     FState.reset(new TState{Converter});
-  else if (errno == ENOMEM)
-    throw std::bad_alloc(); // the converter is there, memory to load it is not
+    return;
+  }
+  // The C library says EINVAL also when it found the converter but could not load it, for want of memory or
+  // of a file descriptor. Those are told apart here, so that "not available" means what it says: a
+  // descriptor that cannot be had, or 2 MiB of address space - far more than loading any converter takes -
+  // that cannot be had, is the cause.
+  int Cause = errno;
+  if (Cause == EINVAL) {
+    if (const int Probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC); Probe != -1)
+      ::close(Probe);
+    else if (errno == EMFILE || errno == ENFILE)
+      Cause = errno;
+  }
+  if (Cause == EINVAL) {
+    constexpr std::size_t ProbeSize = 2 << 20;
+    if (void* Probe = ::mmap(nullptr, ProbeSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0); Probe != MAP_FAILED)
+      ::munmap(Probe, ProbeSize);
+    else
+      Cause = ENOMEM;
+  }
+  if (Cause == ENOMEM)
+    RaiseOutOfMemory();
+  if (Cause == EMFILE || Cause == ENFILE)
+    RaiseInOutError(hooks::ErrnoToIOResult(Cause));
+  // Any other cause: the system has no converter for the code page, and the table is not available.
 }
 
 TCodePageTable::~TCodePageTable() = default;

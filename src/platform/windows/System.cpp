@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 
 namespace tolvane::sys {
 
@@ -107,9 +108,10 @@ DWORD CallSize(std::int64_t Count) { return static_cast<DWORD>(std::clamp<std::i
 // ---- Process ----
 
 void InitProcess() {
-  // Nothing to set up: standard output is written with WriteFile, below the C runtime and its text mode; a
-  // write to a pipe whose reader has gone fails with an error code and raises no signal; and a new handle
-  // never takes the place of a missing standard handle.
+  // Standard output is written with WriteFile, below the C runtime and its text mode; a write to a pipe whose
+  // reader has gone fails with an error code and raises no signal; and a new handle never takes the place of
+  // a missing standard handle. What is left is to find the program's name while memory is there.
+  ModuleFileName();
 }
 
 std::vector<std::string> Arguments(int, char**) {
@@ -122,19 +124,22 @@ std::vector<std::string> Arguments(int, char**) {
   return Words;
 }
 
-std::string ModuleFileName() {
-  std::wstring Path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD Length = ::GetModuleFileNameW(nullptr, Path.data(), static_cast<DWORD>(Path.size()));
-    if (Length == 0)
-      return "Tolvane.exe";
-    if (Length < Path.size()) {
-      Path.resize(Length);
-      break;
-    }
-    Path.resize(Path.size() * 2); // cut off: ask again with more room
+std::string_view ModuleFileName() {
+  // Found once, into memory of its own: a report must not need the heap. A file name is at most MAX_PATH
+  // characters, up to three UTF-8 bytes each.
+  static char Name[3 * MAX_PATH];
+  static int NameSize = 0;
+  if (NameSize == 0) {
+    wchar_t Path[32768]; // the longest path Windows has
+    const DWORD Length = ::GetModuleFileNameW(nullptr, Path, static_cast<DWORD>(std::size(Path)));
+    const std::wstring_view Found =
+        Length > 0 && Length < std::size(Path) ? std::wstring_view(Path, Length) : L"Tolvane.exe";
+    const std::wstring_view Base = Found.substr(Found.find_last_of(L"\\/:") + 1);
+    NameSize =
+        ::WideCharToMultiByte(CP_UTF8, 0, Base.data(), static_cast<int>(std::min<std::size_t>(Base.size(), MAX_PATH)),
+                              Name, static_cast<int>(sizeof Name), nullptr, nullptr);
   }
-  return Utf8(Path.substr(Path.find_last_of(L"\\/:") + 1));
+  return {Name, static_cast<std::size_t>(NameSize)};
 }
 
 std::uintptr_t ImageOffset(const void* Address) {
@@ -237,9 +242,16 @@ void StdErrorWrite(const char* Data, std::size_t Size) {
 
 int AnsiCodePage() { return static_cast<int>(::GetACP()); }
 
-std::string ErrorOutputText(std::string Text) {
-  // Through WideCharToMultiByte of kernel32, which every program links anyway.
-  return Utf8(Wide(Text), CP_OEMCP);
+void StdErrorWriteReport(std::string_view Text) {
+  // UTF-8 to UTF-16 to the OEM code page, in memory of its own: at most one UTF-16 unit per byte, and at
+  // most two bytes of a double-byte OEM code page per unit.
+  wchar_t Wide[1024];
+  char Oem[2 * std::size(Wide)];
+  const int Units =
+      ::MultiByteToWideChar(CP_UTF8, 0, Text.data(), static_cast<int>(std::min(Text.size(), std::size(Wide))), Wide,
+                            static_cast<int>(std::size(Wide)));
+  const int Size = ::WideCharToMultiByte(CP_OEMCP, 0, Wide, Units, Oem, static_cast<int>(sizeof Oem), nullptr, nullptr);
+  StdErrorWrite(Oem, static_cast<std::size_t>(Size));
 }
 
 struct TCodePageTable::TState {
