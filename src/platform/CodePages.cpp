@@ -31,8 +31,11 @@ bool AllLetters(std::string_view S) {
   return std::all_of(S.begin(), S.end(), [](char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'); });
 }
 
-// A charset part naming a Windows ANSI code page: CPnnn or WINDOWS-nnn, and the usual names of the East Asian
-// ones. 0 when it names none.
+// The code page of UTF-8: that of a locale whose script no ANSI code page holds.
+constexpr int Utf8CodePage = 65001;
+
+// A charset part naming a code page: CPnnn or WINDOWS-nnn for a Windows ANSI code page or UTF-8 (65001), and
+// the usual names of the East Asian ones. 0 when it names none; "UTF-8" is the terminal's, not the database's.
 int CodePageOfCharset(std::string_view Charset) {
   const std::string Name = Lower(Charset);
   if (Name == "sjis" || Name == "shift_jis")
@@ -46,50 +49,93 @@ int CodePageOfCharset(std::string_view Charset) {
     Digits = std::string_view(Name).substr(2);
   else if (Name.starts_with("windows-"))
     Digits = std::string_view(Name).substr(8);
-  if (Digits.empty() || Digits.size() > 4 || !AllDigits(Digits))
+  if (Digits.empty() || Digits.size() > 5 || !AllDigits(Digits))
     return 0;
   const int Number = std::stoi(std::string(Digits));
-  return IsAnsiCodePage(Number) ? Number : 0;
+  return IsAnsiCodePage(Number) || Number == Utf8CodePage ? Number : 0;
 }
 
-struct TLanguageCodePage {
-  std::string_view Language, Script; // an empty script: the language's usual one
-  int CodePage;                      // 0: Windows gives the locale no ANSI code page
+// The scripts Windows gives an ANSI code page, with it. Every other script gives UTF-8.
+struct TScriptCodePage {
+  std::string_view Script;
+  int CodePage;
+};
+constexpr TScriptCodePage ScriptCodePages[] = {
+    {"Latn", 1252}, {"Cyrl", 1251}, {"Grek", 1253}, {"Hebr", 1255}, {"Arab", 1256},
+    {"Thai", 874},  {"Jpan", 932},  {"Hans", 936},  {"Kore", 949},  {"Hant", 950},
 };
 
-// Windows' ANSI code pages of its locales, by language and, where scripts differ, by script. Languages
-// not listed (English, French, German, ...) take 1252. Windows gives Kazakh and Yiddish no ANSI code page
-// of their own; they take the code page of their script. Serbian without a script is Cyrillic, as the C
-// library's sr_RS and sr_ME are.
+// The languages in Latin script that Windows gives another code page than 1252.
+struct TLanguageCodePage {
+  std::string_view Language;
+  int CodePage;
+};
 // clang-format off
-constexpr TLanguageCodePage LanguageCodePages[] = {
-    {"bs", "", 1250},       {"cs", "", 1250},       {"hr", "", 1250},   {"hu", "", 1250},   {"pl", "", 1250},
-    {"ro", "", 1250},       {"sk", "", 1250},       {"sl", "", 1250},   {"sq", "", 1250},   {"tk", "", 1250},
-    {"sr", "Latn", 1250},   {"ba", "", 1251},       {"be", "", 1251},   {"bg", "", 1251},   {"kk", "", 1251},
-    {"ky", "", 1251},       {"mk", "", 1251},       {"mn", "", 1251},   {"ru", "", 1251},   {"sah", "", 1251},
-    {"sr", "", 1251},       {"tg", "", 1251},       {"tt", "", 1251},   {"uk", "", 1251},   {"az", "Cyrl", 1251},
-    {"bs", "Cyrl", 1251},   {"uz", "Cyrl", 1251},   {"el", "", 1253},   {"az", "", 1254},   {"tr", "", 1254},
-    {"uz", "", 1254},       {"he", "", 1255},       {"yi", "", 1255},   {"ar", "", 1256},   {"fa", "", 1256},
-    {"ku", "", 1256},       {"prs", "", 1256},      {"sd", "", 1256},   {"ug", "", 1256},   {"ur", "", 1256},
-    {"pa", "Arab", 1256},   {"et", "", 1257},       {"lt", "", 1257},   {"lv", "", 1257},   {"vi", "", 1258},
-    {"th", "", 874},        {"ja", "", 932},        {"zh", "", 936},    {"zh", "Hant", 950}, {"ko", "", 949},
-    {"mn", "Mong", 0},      {"sd", "Deva", 0},      {"uz", "Arab", 0},
+constexpr TLanguageCodePage LatinCodePages[] = {
+    {"bs", 1250}, {"cs", 1250}, {"hr", 1250}, {"hu", 1250}, {"pl", 1250}, {"ro", 1250}, {"sk", 1250},
+    {"sl", 1250}, {"sq", 1250}, {"sr", 1250}, {"tk", 1250},
+    {"az", 1254}, {"tr", 1254}, {"uz", 1254},
+    {"et", 1257}, {"lt", 1257}, {"lv", 1257},
+    {"vi", 1258},
 };
 // clang-format on
 
-// Territories whose locales of a language are written in another script than the language's usual one.
+// The script each language is written in when its locale name gives none, for the languages of the C
+// library's locales and of Windows' that are not written in Latin script; every other language is. Kurdish
+// is in Arabic script, as Windows' Kurdish is (the C library's Central Kurdish is ckb); Serbian in Cyrillic,
+// as the C library's sr_RS and sr_ME are.
+struct TLanguageScript {
+  std::string_view Language, Script;
+};
+// clang-format off
+constexpr TLanguageScript UsualScripts[] = {
+    {"ab", "Cyrl"}, {"ba", "Cyrl"}, {"be", "Cyrl"}, {"bg", "Cyrl"}, {"ce", "Cyrl"}, {"cv", "Cyrl"},
+    {"kk", "Cyrl"}, {"ky", "Cyrl"}, {"mhr", "Cyrl"}, {"mk", "Cyrl"}, {"mn", "Cyrl"}, {"os", "Cyrl"},
+    {"ru", "Cyrl"}, {"sah", "Cyrl"}, {"sr", "Cyrl"}, {"tg", "Cyrl"}, {"tt", "Cyrl"}, {"uk", "Cyrl"},
+    {"el", "Grek"},
+    {"he", "Hebr"}, {"yi", "Hebr"},
+    {"ar", "Arab"}, {"ckb", "Arab"}, {"fa", "Arab"}, {"ks", "Arab"}, {"ku", "Arab"}, {"lrc", "Arab"},
+    {"mzn", "Arab"}, {"prs", "Arab"}, {"ps", "Arab"}, {"sd", "Arab"}, {"ug", "Arab"}, {"ur", "Arab"},
+    {"th", "Thai"},
+    {"ja", "Jpan"},
+    {"zh", "Hans"}, {"cmn", "Hans"}, {"hak", "Hans"}, {"lzh", "Hans"}, {"nan", "Hans"}, {"yue", "Hant"},
+    {"ko", "Kore"},
+    {"anp", "Deva"}, {"bhb", "Deva"}, {"bho", "Deva"}, {"brx", "Deva"}, {"doi", "Deva"}, {"hi", "Deva"},
+    {"hne", "Deva"}, {"kok", "Deva"}, {"mag", "Deva"}, {"mai", "Deva"}, {"mr", "Deva"}, {"ne", "Deva"},
+    {"raj", "Deva"}, {"sa", "Deva"}, {"sat", "Deva"}, {"the", "Deva"},
+    {"as", "Beng"}, {"bn", "Beng"}, {"mni", "Beng"}, {"ccp", "Cakm"}, {"gu", "Gujr"}, {"pa", "Guru"},
+    {"kn", "Knda"}, {"tcy", "Knda"}, {"ml", "Mlym"}, {"or", "Orya"}, {"si", "Sinh"}, {"ta", "Taml"},
+    {"te", "Telu"}, {"bo", "Tibt"}, {"dz", "Tibt"}, {"km", "Khmr"}, {"lo", "Laoo"}, {"my", "Mymr"},
+    {"mnw", "Mymr"}, {"shn", "Mymr"}, {"am", "Ethi"}, {"byn", "Ethi"}, {"gez", "Ethi"}, {"ti", "Ethi"},
+    {"tig", "Ethi"}, {"wal", "Ethi"}, {"hy", "Armn"}, {"ka", "Geor"}, {"chr", "Cher"}, {"dv", "Thaa"},
+    {"ii", "Yiii"}, {"iu", "Cans"}, {"nqo", "Nkoo"}, {"shi", "Tfng"}, {"zgh", "Tfng"}, {"syr", "Syrc"},
+    {"vai", "Vaii"},
+};
+// clang-format on
+
+// Territories where a language is written in another script than its usual one.
 struct TTerritoryScript {
   std::string_view Language, Territory, Script;
 };
 constexpr TTerritoryScript TerritoryScripts[] = {
-    {"zh", "tw", "Hant"}, {"zh", "hk", "Hant"}, {"zh", "mo", "Hant"},
-    {"pa", "pk", "Arab"}, {"mn", "cn", "Mong"}, {"uz", "af", "Arab"},
+    {"az", "ir", "Arab"}, {"ku", "tr", "Latn"}, {"mn", "cn", "Mong"}, {"pa", "pk", "Arab"}, {"uz", "af", "Arab"},
 };
 
-// The script a C library modifier names ("sr_RS@latin"); empty for other modifiers ("de_DE@euro").
+// The script of a Chinese language's territory: traditional characters in Taiwan, Hong Kong and Macao,
+// simplified ones in mainland China and Singapore; empty elsewhere.
+std::string_view ChineseScriptOfTerritory(std::string_view Territory) {
+  if (Territory == "tw" || Territory == "hk" || Territory == "mo")
+    return "Hant";
+  if (Territory == "cn" || Territory == "sg")
+    return "Hans";
+  return {};
+}
+
+// The script a C library modifier names ("sr_RS@latin"; iqtelif is Tatar's Latin alphabet); empty for the
+// other modifiers ("de_DE@euro").
 std::string_view ScriptOfModifier(std::string_view Modifier) {
   const std::string Name = Lower(Modifier);
-  if (Name == "latin")
+  if (Name == "latin" || Name == "iqtelif")
     return "Latn";
   if (Name == "cyrillic")
     return "Cyrl";
@@ -98,11 +144,36 @@ std::string_view ScriptOfModifier(std::string_view Modifier) {
   return {};
 }
 
-const TLanguageCodePage* Find(std::string_view Language, std::string_view Script) {
-  for (const auto& Entry : LanguageCodePages)
-    if (Entry.Language == Language && Entry.Script == Script)
-      return &Entry;
-  return nullptr;
+std::string_view UsualScript(std::string_view Language) {
+  for (const auto& Entry : UsualScripts)
+    if (Entry.Language == Language)
+      return Entry.Script;
+  return "Latn";
+}
+
+// The locale's script: the one its name gives, else its territory's for its language, else its language's.
+std::string ScriptOfLocale(std::string_view Language, std::string_view Script, std::string_view Territory) {
+  if (!Script.empty())
+    return std::string(Script);
+  const std::string_view Usual = UsualScript(Language);
+  if (Usual == "Hans" || Usual == "Hant")
+    if (const std::string_view Chinese = ChineseScriptOfTerritory(Territory); !Chinese.empty())
+      return std::string(Chinese);
+  for (const auto& Entry : TerritoryScripts)
+    if (Entry.Language == Language && Entry.Territory == Territory)
+      return std::string(Entry.Script);
+  return std::string(Usual);
+}
+
+int CodePageOfLanguageInScript(std::string_view Language, std::string_view Script) {
+  if (Script == "Latn")
+    for (const auto& Entry : LatinCodePages)
+      if (Entry.Language == Language)
+        return Entry.CodePage;
+  for (const auto& Entry : ScriptCodePages)
+    if (Entry.Script == Script)
+      return Entry.CodePage;
+  return Utf8CodePage;
 }
 
 } // namespace
@@ -143,29 +214,37 @@ int CodePageOfLocale(std::string_view LocaleName) {
       return CodePage;
     Rest = Rest.substr(0, Dot);
   }
-  // Subtags, separated by '_' or '-': the language, then a script of four letters and a territory of two
-  // letters or three digits, each where present.
+  // Subtags, separated by '_' or '-', in BCP 47's order: the language, up to three extended language subtags
+  // of three letters, a script of four letters, a territory of two letters or three digits, variants. A
+  // subtag of one character starts the extensions and the private use part, which say nothing of these.
+  enum { ExtendedLanguage, ScriptSubtag, TerritorySubtag, Variants } Next = ExtendedLanguage;
   std::string Language, Script, Territory;
   for (int Index = 0; !Rest.empty(); ++Index) {
     const auto End = Rest.find_first_of("_-");
     const std::string_view Subtag = Rest.substr(0, End);
     Rest = End == std::string_view::npos ? std::string_view() : Rest.substr(End + 1);
-    if (Index == 0)
+    if (Index == 0) {
       Language = Lower(Subtag);
-    else if (Subtag.size() == 4 && AllLetters(Subtag) && Script.empty() && Territory.empty())
-      Script = Lower(Subtag), Script[0] = static_cast<char>(std::toupper(Script[0]));
-    else if ((Subtag.size() == 2 && AllLetters(Subtag)) || (Subtag.size() == 3 && AllDigits(Subtag)))
+      continue;
+    }
+    if (Subtag.size() == 1)
+      break;
+    if (Next <= ExtendedLanguage && Subtag.size() == 3 && AllLetters(Subtag))
+      continue;
+    if (Next <= ScriptSubtag && Subtag.size() == 4 && AllLetters(Subtag)) {
+      Script = Lower(Subtag), Script[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(Script[0])));
+      Next = TerritorySubtag;
+    } else if (Next <= TerritorySubtag &&
+               ((Subtag.size() == 2 && AllLetters(Subtag)) || (Subtag.size() == 3 && AllDigits(Subtag)))) {
       Territory = Lower(Subtag);
+      Next = Variants;
+    } else {
+      Next = Variants;
+    }
   }
   if (Script.empty())
     Script = ScriptOfModifier(Modifier);
-  for (const auto& Entry : TerritoryScripts)
-    if (Script.empty() && Entry.Language == Language && Entry.Territory == Territory)
-      Script = Entry.Script;
-  const TLanguageCodePage* Entry = Find(Language, Script);
-  if (Entry == nullptr)
-    Entry = Find(Language, "");
-  return Entry != nullptr && Entry->CodePage != 0 ? Entry->CodePage : 1252;
+  return CodePageOfLanguageInScript(Language, ScriptOfLocale(Language, Script, Territory));
 }
 
 } // namespace tolvane::sys

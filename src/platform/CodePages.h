@@ -25,10 +25,15 @@ bool IsLeadByte(int CodePage, unsigned char Byte);
 
 // The Windows ANSI code page of a locale name, as Windows gives it to the locale's language and script.
 // Accepted forms: language[_territory][.charset][@modifier] ("ru_RU.UTF-8", "sr_RS@latin") and BCP 47 tags
-// ("ru-RU", "sr-Latn-RS"). A charset part naming a Windows ANSI code page is taken as given; otherwise the
-// language decides, with the script where Windows gives the scripts of a language different code pages
-// (the modifiers @latin and @cyrillic name one; Chinese of Taiwan, Hong Kong and Macao is in traditional
-// characters). Anything unknown, "C" and "POSIX" included, gives 1252.
+// ("ru-RU", "sr-Latn-RS"); extension and private-use subtags ("-u-...", "-x-...") never count.
+// - A charset part naming a Windows ANSI code page or UTF-8 by number ("CP1251", "CP65001") is taken as given.
+// - Otherwise the language and its script decide. The script is the one the modifier (@latin, @cyrillic,
+//   @devanagari, @iqtelif) or the script subtag names, else the one the territory uses for the language
+//   (Chinese of Taiwan, Hong Kong and Macao is in traditional characters), else the language's usual one.
+// - Latin script gives 1252, except for the languages Windows gives 1250, 1254, 1257 or 1258; each other
+//   script gives the one code page Windows has for it (Cyrillic 1251, Arabic 1256, ...), whatever the
+//   language; a script no ANSI code page holds (Devanagari, Georgian, ...) gives UTF-8, 65001.
+// Anything unknown, "C" and "POSIX" included, is a language in Latin script: 1252.
 int CodePageOfLocale(std::string_view LocaleName);
 
 } // namespace tolvane::sys

@@ -106,6 +106,29 @@ class OutputCases(TempDirTest):
                 self.assertEqual(err, b"")
                 self.assertEqual(status, 0)
 
+    def test_locale_variables_in_order(self):
+        # LC_ALL before LC_CTYPE before LANG, an empty one skipped: for each pair, the first wins when both are
+        # set, and the second counts when the first is empty. Byte C0 tells the code page apart.
+        ru, el, pl = "ru_RU.UTF-8", "el_GR.UTF-8", "pl_PL.UTF-8"
+        letter = {ru: "А", el: "ΐ", pl: "Ŕ", None: "À"}  # 1251, 1253, 1250; 1252 without a locale
+        cases = [
+            # variables, the locale whose code page reads the byte
+            ({"LC_ALL": ru, "LC_CTYPE": el}, ru),
+            ({"LC_ALL": "", "LC_CTYPE": el}, el),
+            ({"LC_ALL": el, "LANG": ru}, el),
+            ({"LC_ALL": "", "LANG": ru}, ru),
+            ({"LC_CTYPE": pl, "LANG": el}, pl),
+            ({"LC_CTYPE": "", "LANG": el}, el),
+            ({"LC_ALL": pl, "LC_CTYPE": ru, "LANG": el}, pl),
+            ({"LC_ALL": "", "LC_CTYPE": "", "LANG": pl}, pl),
+            ({"LC_ALL": "", "LC_CTYPE": "", "LANG": ""}, None),
+        ]
+        path = self.db(rec(b"\xc0", b"", b""))
+        for variables, locale in cases:
+            with self.subTest(**variables):
+                self.assertEqual(self.run_converter(path, env=self.environment(**variables)),
+                                 (0, feed(doc(1, letter[locale].encode(), b"", b"", b"")), b""))
+
     def test_sample_database_matches_its_golden_feed(self):
         # The golden feed is regenerated with TOLVANE_REGENERATE=1; its diff is the review.
         golden = os.path.join(GOLDEN, "shares.feed")

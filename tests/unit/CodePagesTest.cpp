@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
 namespace tolvane::sys {
 namespace {
 
@@ -46,12 +51,10 @@ TEST(CodePageOfLocaleTest, Cases) {
       {"kk_KZ.UTF-8", 1251},
       {"ky_KG", 1251},
       {"tt_RU", 1251},
-      {"tt_RU@iqtelif", 1251},
       {"mn_MN", 1251},
       {"ba_RU", 1251},
       {"sah_RU", 1251},
       {"tg_TJ", 1251},
-      {"be_BY@latin", 1251},
       {"pl_PL.UTF-8", 1250},
       {"cs_CZ", 1250},
       {"sk_SK", 1250},
@@ -78,6 +81,26 @@ TEST(CodePageOfLocaleTest, Cases) {
       {"ja_JP.UTF-8", 932},
       {"ko_KR.UTF-8", 949},
       {"ko_KP", 949},
+      // Languages Windows has no locale for, or only one without an ANSI code page: their script's.
+      {"cv_RU", 1251},
+      {"os_RU", 1251},
+      {"ce_RU", 1251},
+      {"mhr_RU", 1251},
+      {"ab_GE", 1251},
+      {"ps_AF", 1256},
+      {"ks_IN", 1256},
+      {"mt_MT", 1252},
+      {"hi_IN.UTF-8", 65001},
+      {"ka_GE", 65001},
+      {"hy_AM", 65001},
+      {"am_ET", 65001},
+      {"ta_IN", 65001},
+      {"bn_BD", 65001},
+      // Kurdish: Windows' is Central Kurdish in Arabic script; Kurmanji of Turkey is in Latin script.
+      {"ckb_IQ", 1256},
+      {"ku-Arab-IQ", 1256},
+      {"ku", 1256},
+      {"ku_TR", 1252},
       // Chinese: traditional characters in Taiwan, Hong Kong and Macao, or where the script says so.
       {"zh_CN.UTF-8", 936},
       {"zh_SG", 936},
@@ -87,6 +110,14 @@ TEST(CodePageOfLocaleTest, Cases) {
       {"zh_MO", 950},
       {"zh-Hant", 950},
       {"zh-Hans-HK", 936},
+      {"cmn_TW", 950},
+      {"hak_TW", 950},
+      {"lzh_TW", 950},
+      {"nan_TW", 950},
+      {"nan_TW@latin", 1252},
+      {"yue_HK", 950},
+      {"yue", 950},
+      {"yue-CN", 936},
       // Scripts: from the modifier, a BCP 47 script subtag, or the territory; otherwise the language's own.
       {"sr_RS", 1251},
       {"sr_ME", 1251},
@@ -96,21 +127,41 @@ TEST(CodePageOfLocaleTest, Cases) {
       {"uz_UZ", 1254},
       {"uz_UZ@cyrillic", 1251},
       {"uz-Cyrl", 1251},
-      {"uz_AF", 1252},
+      {"uz_AF", 1256},
       {"az_AZ", 1254},
       {"az-Cyrl-AZ", 1251},
+      {"az_IR", 1256},
       {"bs-Cyrl-BA", 1251},
+      {"be_BY@latin", 1252},
+      {"tt_RU@iqtelif", 1252},
+      {"kk-Latn", 1252},
       {"pa_PK", 1256},
-      {"pa_IN", 1252},
-      {"mn_CN", 1252},
+      {"pa_IN", 65001},
+      {"pa-Arab", 1256},
+      {"mn_CN", 65001},
+      {"mn-Mong-MN", 65001},
       {"sd_IN", 1256},
-      {"sd_IN@devanagari", 1252},
-      // BCP 47 tags read like the C library's names.
+      {"sd_IN@devanagari", 65001},
+      {"ks_IN@devanagari", 65001},
+      {"ja-Latn", 1252},
+      // BCP 47 tags read like the C library's names; extensions, private use and variants do not count.
       {"ru-RU", 1251},
       {"pl-PL", 1250},
       {"zh-TW", 950},
       {"ja-JP", 932},
-      // A charset naming a Windows ANSI code page is taken as given, whatever the language.
+      {"zh-TW-u-nu-hanidec", 950},
+      {"zh-u-rg-twzzzz", 936},
+      {"zh-Hant-TW-x-cn", 950},
+      {"en-t-ru", 1252},
+      {"en-x-ru-cyrl", 1252},
+      {"sr-Latn-RS-u-ca-gregory", 1250},
+      {"uz-u-sd-af", 1254},
+      {"ca-ES-valencia", 1252},
+      {"sl-rozaj-biske", 1250},
+      {"zh-yue-HK", 950},
+      {"es-419", 1252},
+      {"SR-latn-rs", 1250},
+      // A charset naming a Windows ANSI code page, or UTF-8 by number, is taken as given, whatever the language.
       {"en_US.CP1251", 1251},
       {"en_US.cp1250", 1250},
       {"de_DE.WINDOWS-1257", 1257},
@@ -122,15 +173,59 @@ TEST(CodePageOfLocaleTest, Cases) {
       {"en.CP949", 949},
       {"en.CP874", 874},
       {"en_US.CP1251@euro", 1251},
+      {"ru_RU.CP65001", 65001},
+      {"hi_IN.CP1252", 1252},
       // Other charsets leave it to the language.
       {"ru_RU.CP866", 1251},
       {"ru_RU.KOI8-R", 1251},
       {"en_US.CP1259", 1252},
       {"ru_RU.CP", 1251},
+      {"ru_RU.CP165001", 1251},
+      {"hy_AM.ARMSCII-8", 65001},
   };
   // clang-format on
   for (const auto& [Locale, CodePage] : Cases)
     EXPECT_EQ(CodePageOfLocale(Locale), CodePage) << Locale;
+}
+
+// The names of Debian's locales package with the code page each must give (LocaleCodePages.txt beside this
+// file; TOLVANE_LOCALE_TABLE names it). A line that is neither a comment nor "name code-page" fails the test.
+std::map<std::string, int> ExpectedCodePages() {
+  std::map<std::string, int> Table;
+  std::ifstream File(TOLVANE_LOCALE_TABLE);
+  EXPECT_TRUE(File) << TOLVANE_LOCALE_TABLE;
+  std::string Line;
+  for (int Number = 1; std::getline(File, Line); ++Number) {
+    if (Line.empty() || Line[0] == '#')
+      continue;
+    std::istringstream Fields(Line);
+    std::string Name, Rest;
+    int CodePage = 0;
+    if (!(Fields >> Name >> CodePage) || Fields >> Rest || !Table.emplace(Name, CodePage).second)
+      ADD_FAILURE() << TOLVANE_LOCALE_TABLE << ":" << Number << ": " << Line;
+  }
+  return Table;
+}
+
+TEST(CodePageOfLocaleTest, EveryDebianLocale) {
+  const std::map<std::string, int> Expected = ExpectedCodePages();
+  EXPECT_GT(Expected.size(), 400u);
+  for (const auto& [Name, CodePage] : Expected)
+    EXPECT_EQ(CodePageOfLocale(Name), CodePage) << Name;
+
+  // Every locale this machine's C library offers has its line, so that a new one cannot slip by.
+  std::ifstream Supported("/usr/share/i18n/SUPPORTED");
+  if (!Supported) {
+    GTEST_SKIP() << "no /usr/share/i18n/SUPPORTED here: the committed table alone was checked";
+  }
+  std::string Line;
+  while (std::getline(Supported, Line)) {
+    std::istringstream Fields(Line);
+    std::string Name;
+    if (Fields >> Name && Name[0] != '#') {
+      EXPECT_TRUE(Expected.contains(Name)) << Name << " of /usr/share/i18n/SUPPORTED is missing from the table";
+    }
+  }
 }
 
 } // namespace
