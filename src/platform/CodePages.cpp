@@ -31,9 +31,6 @@ bool AllLetters(std::string_view S) {
   return std::all_of(S.begin(), S.end(), [](char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'); });
 }
 
-// The code page of UTF-8: that of a locale whose script no ANSI code page holds.
-constexpr int Utf8CodePage = 65001;
-
 // A charset part naming a code page: CPnnn or WINDOWS-nnn for a Windows ANSI code page or UTF-8 (65001), and
 // the usual names of the East Asian ones. 0 when it names none; "UTF-8" is the terminal's, not the database's.
 int CodePageOfCharset(std::string_view Charset) {
