@@ -122,6 +122,11 @@ private:
 
 } // namespace
 
+__attribute__((noinline)) int ReportOutOfMemoryAtStart(TFeedOutput& Out) {
+  // The address is where the run found no memory: the caller's.
+  return WriteReport(FailureReport(EOutOfMemory("Out of memory", __builtin_return_address(0)), Out));
+}
+
 __attribute__((noinline)) int ReportForeignError(TFeedOutput& Out) {
   // Where the error was raised is not known; the address is where the handler took it over.
   const void* Address = __builtin_return_address(0);

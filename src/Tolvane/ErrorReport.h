@@ -43,12 +43,15 @@ int WriteReport(const TReportText& Report);
 // the kind and its text (what()) as the message. Returns 1.
 int ReportForeignError(TFeedOutput& Out);
 
+// Report running out of memory before anything else could be done, with no exception raised. Returns 1.
+int ReportOutOfMemoryAtStart(TFeedOutput& Out);
+
 // Run Body under the one handler: on an error, report it on standard error and return 1; otherwise hand
 // over the rest of Out, checked, and return 0. Memory for the error is held back first; where not even that
 // can be had, the run ends at once with the report of running out of memory.
 template <typename TBody> int RunReportingErrors(TFeedOutput& Out, TBody Body) {
   if (!HoldMemoryForErrors())
-    return WriteReport(FailureReport(EOutOfMemory("Out of memory", nullptr), Out));
+    return ReportOutOfMemoryAtStart(Out);
   try {
     Body();
     Out.Flush();

@@ -4,6 +4,7 @@ import re
 import resource
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
 import threading
@@ -93,6 +94,10 @@ class OutputCases(TempDirTest):
              {"LANG": "ja_JP.UTF-8"}, feed(doc(1, "太郎".encode(), "表\\写真.jpg".encode(), b"", b"jpg"))),
             ("LC_CTYPE before LANG", rec(b"\xc0", b"", b""), ["DB"], {"LC_CTYPE": "el_GR.UTF-8", "LANG": "ru_RU.UTF-8"},
              feed(doc(1, "ΐ".encode(), b"", b"", b""))),
+            # UTF-8 (65001, the code page of a system whose script no ANSI code page holds): a name cut inside
+            # its last character by the field's 255 bytes ends in U+FFFD; U+FFFF is no XML character.
+            ("UTF-8 cut by the field's end", rec("Zoë\uffff".encode(), b"", ("\u00e9" * 128).encode()[:255]), ["DB"],
+             {"LC_ALL": "hi_IN.UTF-8"}, feed(doc(1, "Zoë".encode(), ("\u00e9" * 127 + "\ufffd").encode(), b"", b""))),
             # Two bytes that make no character of 949 give one U+FFFD, and nothing after them is lost.
             ("a broken pair in Korean", rec(b"\xa2\xe8", b"", b"\xa2\xe8file.txt"), ["DB"], {"LC_ALL": "ko_KR.UTF-8"},
              feed(doc(1, "\ufffd".encode(), "\ufffdfile.txt".encode(), b"", b"txt"))),
@@ -221,19 +226,22 @@ class PosixFailureCases(TempDirTest):
         self.assertReport(proc.stderr, b"EInOutError", rb"I/O error 105")
         self.assertEqual(proc.returncode, 1)
 
-    def test_database_held_by_another_process(self):
-        path = self.big_db(1)
+    def hold(self, path):
+        """Have another process hold a lock on path until the test ends."""
         # The holder and its sleep form a process group of their own, with no handle on our output.
         holder = subprocess.Popen(["flock", "-x", path, "sleep", "30"], stdin=subprocess.DEVNULL,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         self.addCleanup(holder.wait)
         self.addCleanup(os.killpg, holder.pid, signal.SIGKILL)
         deadline = time.monotonic() + 10
-        while True:  # until the holder has its lock
-            status, out, err = self.run_converter("db.dat", cwd=self.dir)
-            if status != 0 or time.monotonic() > deadline:
-                break
+        while subprocess.run(["flock", "-n", path, "true"]).returncode == 0:  # until the holder has its lock
+            self.assertLess(time.monotonic(), deadline)
             time.sleep(0.05)
+
+    def test_database_held_by_another_process(self):
+        path = self.big_db(1)
+        self.hold(path)
+        status, out, err = self.run_converter("db.dat", cwd=self.dir)
         self.assertEqual(out, b"")
         self.assertReport(err, b"EFOpenError", re.escape(b'Cannot open file "' + os.path.realpath(path).encode() +
                                                          b'". ') + rb"[^\r\n]*[^.\r\n]")
@@ -252,29 +260,98 @@ class PosixFailureCases(TempDirTest):
         with open(output, "rb") as out:
             self.assertEqual(out.read(), self.run_converter(path)[1][:limit])  # every byte written before it kept
 
-    def test_out_of_memory(self):
-        def under(limit, *args, stdout=subprocess.PIPE):
-            return subprocess.run(command() + list(args), stdin=subprocess.DEVNULL, stdout=stdout,
-                                  stderr=subprocess.PIPE, env=self.environment(), timeout=60,
-                                  preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+    def under_limits(self, *args, memory=None, files=None, env=None, stdin=subprocess.DEVNULL):
+        """(status, stdout, stderr) of a run with its address space and its open files limited."""
+        def limit():
+            if memory is not None:
+                resource.setrlimit(resource.RLIMIT_AS, (memory, memory))
+            if files is not None:
+                resource.setrlimit(resource.RLIMIT_NOFILE, (files, files))
+        proc = subprocess.run(command() + list(args), stdin=stdin, capture_output=True,
+                              env=env or self.environment(), timeout=60, preexec_fn=limit)
+        return proc.returncode, proc.stdout, proc.stderr
 
-        def reports_a_failure(limit):
-            # The usage line written to a full disk: the least run that raises an error and reports it.
-            with open("/dev/full", "wb") as full:
-                proc = under(limit, stdout=full)
-            return proc.returncode == 1 and proc.stderr.endswith(b"I/O error 112.\r\n\r\n")
-
-        if not reports_a_failure(1 << 30):
+    def test_out_of_memory_at_every_limit(self):
+        # From the least address space in which the program starts to well past the least in which it converts
+        # a database whole, in steps of 4 KiB: each run gives the whole feed, or the documents before the
+        # failure and one report of running out of memory - never an abort, never another error.
+        if self.under_limits(memory=1 << 30)[0] != 0:
             self.skipTest("this build needs more address space than a limit leaves (sanitizers)")
-        # The least address space in which the program starts, raises an error and reports it; a conversion
-        # needs more (its read-ahead buffer alone is 256 KiB), so there memory runs out.
-        low, high = 1 << 20, 1 << 30
-        while high - low > 4096:
-            middle = (low + high) // 2
-            low, high = (low, middle) if reports_a_failure(middle) else (middle, high)
-        proc = under(high, self.big_db(3))
-        self.assertReport(proc.stderr, b"EOutOfMemory", rb"Out of memory")
-        self.assertEqual((proc.returncode, proc.stdout), (1, b""))
+        japanese = self.db(b"".join(rec(("太郎%d" % i).encode("cp932"), TTH, ("写真\\旅行%d.jpg" % i).encode("cp932")) for i in range(3)), "ja.dat")
+        for db, locale in ((os.path.join(ROOT, "examples", "shares.dat"), "ru_RU.UTF-8"),
+                           (japanese, "ja_JP.UTF-8")):
+            env = self.environment(LC_ALL=locale)
+            whole = self.run_converter(db, env=env)
+            self.assertEqual((whole[0], whole[2]), (0, b""))
+            # The least limit at which the program runs at all (below it, the system cannot even load it).
+            low, high = 1 << 20, 1 << 30
+            while high - low > 4096:
+                middle = (low + high) // 2
+                low, high = (low, middle) if self.under_limits(memory=middle, env=env)[0] in (0, 1) else (middle, high)
+            limit, converted_at = high, None
+            while converted_at is None or limit < converted_at + (512 << 10):
+                with self.subTest(locale=locale, limit_kib=limit >> 10):
+                    status, out, err = self.under_limits(db, memory=limit, env=env)
+                    if status == 0:
+                        self.assertEqual((out, err), (whole[1], b""))
+                        converted_at = converted_at or limit
+                    else:
+                        self.assertEqual(status, 1)
+                        self.assertTrue(whole[1].startswith(out))
+                        self.assertReport(err, b"EOutOfMemory", rb"Out of memory")
+                limit += 4096
+                self.assertLess(limit, 1 << 30)
+
+    def test_converter_that_cannot_be_loaded(self):
+        # With no descriptor left for the converter's module (standard input, output, error and the database
+        # take the four there are), the run says so, not that the code page is not available.
+        status, out, err = self.under_limits(self.big_db(1), files=4, env=self.environment(LC_ALL="ru_RU.UTF-8"))
+        self.assertReport(err, b"EInOutError", rb"Too many open files")
+        self.assertEqual((status, out), (1, b""))
+
+    def test_long_path_in_a_report(self):
+        # A report longer than its 1023 bytes loses the middle of the path, and keeps its form.
+        folder = self.dir
+        for part in ("\u0444\u0430\u0439\u043b" * 20, "\u6587" * 60, "x" * 200, "\u00e9" * 100, "y" * 200):
+            folder = os.path.join(folder, part)
+        os.makedirs(folder)
+        path = os.path.join(folder, "shares.dat")
+        self.db(rec(b"n"), path)
+        self.hold(path)
+        status, out, err = self.run_converter(path)
+        self.assertEqual((status, out), (1, b""))
+        self.assertLessEqual(len(err), 1023 + 2)
+        self.assertTrue(err.startswith(b'Exception EFOpenError in module Tolvane at '), err)
+        self.assertTrue(err.endswith(b'/shares.dat". Resource temporarily unavailable.\r\n\r\n'), err)
+        self.assertIn(b"...", err)
+        err.decode("utf-8")  # no character cut
+
+    def test_closed_standard_input_names_nothing(self):
+        # Held with a placeholder, so that no file opened later takes its place, it still names nothing.
+        db = self.big_db(1)
+        for args in (["/dev/stdin"], ["/proc/self/fd/0"], [db]):
+            with self.subTest(args=args):
+                proc = subprocess.run(command() + args, capture_output=True, env=self.environment(),
+                                      preexec_fn=lambda: os.close(0))
+                expected = b"" if args != [db] else self.run_converter(db)[1]
+                self.assertEqual((proc.returncode, proc.stdout, proc.stderr), (0, expected, b""))
+
+    def test_database_through_a_socket(self):
+        # A socket handed over as standard input, or as another descriptor, is read to its end.
+        data = b"".join(rec(b"nick%d" % i, TTH, b"file%d.txt" % i) for i in range(2000))
+        expected = self.run_converter(self.db(data))[1]
+        for fd, path in ((0, "/dev/stdin"), (5, "/dev/fd/5")):
+            with self.subTest(path=path):
+                ours, theirs = socket.socketpair()
+                writer = threading.Thread(target=lambda: (ours.sendall(data), ours.close()))
+                writer.start()
+                with theirs:
+                    proc = subprocess.run(command() + [path], stdin=theirs if fd == 0 else subprocess.DEVNULL,
+                                          capture_output=True, env=self.environment(), timeout=60,
+                                          pass_fds=() if fd == 0 else (fd,),
+                                          preexec_fn=None if fd == 0 else lambda: os.dup2(theirs.fileno(), fd))
+                writer.join(timeout=60)
+                self.assertEqual((proc.returncode, proc.stdout, proc.stderr), (0, expected, b""))
 
 
 class DatabaseThroughAPipe(TempDirTest):

@@ -2,6 +2,7 @@
 output that takes a few bytes per write or is interrupted, a failing read of a database that arrives through
 a pipe, and a C library without code-page converters. POSIX only; TOLVANE_FAULT_SHIM names the built shim.
 (A failing read of a database file is one of the failure cases of every build, in test_cli.py.)"""
+import errno
 import os
 import re
 import shutil
@@ -60,14 +61,21 @@ class InjectedFaults(unittest.TestCase):
         self.assertRegex(proc.stderr, b"^" + report_head(b"EInOutError") + re.escape(b"I/O error 1117.") + rb"\r\n\r\n$")
         self.assertEqual(proc.returncode, 1)
 
-    def test_no_code_page_converter(self):
-        status, out, err = self.run_with(TOLVANE_FAULT_NO_ICONV="1", LC_ALL="ko_KR.UTF-8")
-        self.assertRegex(err, b"^" + report_head(b"EEncodingError") + rb"Code page 949 is not available\.\r\n\r\n$")
-        self.assertEqual((status, out), (1, b""))
+    def test_converter_that_cannot_be_opened(self):
+        # The report tells why: no converter at all, or none that could be loaded for want of memory or of a
+        # file descriptor. Nothing is written before it.
+        for error, kind, message in ((errno.EINVAL, b"EEncodingError", rb"Code page 949 is not available"),
+                                     (errno.ENOMEM, b"EOutOfMemory", rb"Out of memory"),
+                                     (errno.EMFILE, b"EInOutError", rb"Too many open files")):
+            with self.subTest(errno=errno.errorcode[error]):
+                status, out, err = self.run_with(TOLVANE_FAULT_ICONV_ERRNO=str(error), LC_ALL="ko_KR.UTF-8")
+                self.assertRegex(err, b"^" + report_head(kind) + message + rb"\.\r\n\r\n$")
+                self.assertEqual((status, out), (1, b""))
         # The code page is needed only once the usage line and the existence test are behind.
         for args, expected in (((), sharedb.USAGE), ((os.path.join(self.dir, "absent.dat"),), b"")):
             with self.subTest(args=args):
-                self.assertEqual(run(*args, env=self.faulty(TOLVANE_FAULT_NO_ICONV="1")), (0, expected, b""))
+                self.assertEqual(run(*args, env=self.faulty(TOLVANE_FAULT_ICONV_ERRNO=str(errno.EINVAL))),
+                                 (0, expected, b""))
 
 
 if __name__ == "__main__":

@@ -6,7 +6,8 @@
 //                                    with EIO
 //   TOLVANE_FAULT_WRITE_MAX=K        a write to standard output takes at most K bytes
 //   TOLVANE_FAULT_WRITE_EINTR=1      every other write to standard output is interrupted (EINTR) first
-//   TOLVANE_FAULT_NO_ICONV=1         the C library has no code-page converter (iconv_open fails)
+//   TOLVANE_FAULT_ICONV_ERRNO=E      opening a code-page converter fails with errno E (iconv_open): EINVAL (22)
+//                                    where the C library has no converter, ENOMEM (12) or EMFILE (24)
 #include <dlfcn.h>
 #include <iconv.h>
 #include <unistd.h>
@@ -61,8 +62,8 @@ extern "C" ssize_t write(int Fd, const void* Buffer, size_t Count) {
 
 extern "C" iconv_t iconv_open(const char* ToCode, const char* FromCode) {
   static const auto RealOpen = Next<iconv_t (*)(const char*, const char*)>("iconv_open");
-  if (Setting("TOLVANE_FAULT_NO_ICONV") == 1) {
-    errno = EINVAL;
+  if (const long Error = Setting("TOLVANE_FAULT_ICONV_ERRNO"); Error > 0) {
+    errno = static_cast<int>(Error);
     return reinterpret_cast<iconv_t>(-1);
   }
   return RealOpen(ToCode, FromCode);

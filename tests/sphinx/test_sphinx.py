@@ -38,7 +38,7 @@ SKIP_STATUS = 77  # CTest's SKIP_RETURN_CODE for this test
 RECORDS = 5000
 SEED = 20091224
 # Every Windows ANSI code page the converter knows, by a locale whose charset part names it.
-CODE_PAGES = (874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258)
+CODE_PAGES = (874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 65001)
 # The one warning indexer gives for every feed: the schema has text fields only.
 NO_ATTRIBUTES = "WARNING: Attribute count is 0: switching to none docinfo"
 
@@ -76,6 +76,8 @@ EDGE_RECORDS = [
     (b"", b"", b"archive.tar.gz:stream", {}),
     (b"", b"", b"..\\..\\..\\.", {}),
     (b"", b"", b"\\\\server\\share\\a.b.c.d.e.f.g.h", {}),
+    # UTF-8 beyond U+FFFF, U+FFFE and U+FFFF, and sequences cut short, as code page 65001 reads them
+    (b"\xf0\x9f\x98\x80\xef\xbf\xbe\xef\xbf\xbf", b"\xf4\x8f\xbf\xbf\xe2\x82", "\u00e9\U0001F600.txt".encode() + b"\xf0\x9f", {}),
 ]
 
 # Records the queries look for, put at random ids among the random ones, the last at the last id. Texts are
@@ -149,6 +151,12 @@ NAMES = {
     1257: (["Lietuvių kalba.txt", "Ģimene\\Rīga.jpg", "Õun ja pirn.txt"],
            [("lietuvių", [1]), ("LIETUVIU", [1]), ("ģimene", [2]), ("gimene", [2]), ("rīga", [2]), ("riga", [2]),
             ("õun", [3]), ("oun", [3]), ("vilnius", [])]),
+    # UTF-8 names, of a system whose ANSI code page is UTF-8: any script, and characters beyond U+FFFF.
+    65001: (["संगीत\\फ़िल्म 2009.mp4", "ქართული მუსიკა.mp3", "Հայերեն Երգեր.ogg", "ខ្មែរចម្រៀង.mp3",
+             "😀 Smile.png", "Tiếng Việt.pdf", "Ελλάδα.jpg"],
+            [("संगीत", [1]), ("फ़िल्म", [1]), ("2009", [1]), ("ქართული", [2]), ("მუსიკა", [2]), ("ფილმი", []),
+             ("հայերեն", [3]),
+             ("ԵՐԳԵՐ", [3]), ("ចម្រៀង", [4]), ("smile", [5]), ("tieng", [6]), ("ελλαδα", [7]), ("गीत", [])]),
     1258: (["Hải Phòng.avi", "HÀ NỘI.mp3", "Tiếng Việt\\Ước mơ.pdf", "hái.txt"],
            [("hải", [1, 4]), ("HẢI", [1, 4]), ("hai", [1, 4]), ("phòng", [1]), ("hà nội", [2]), ("ha noi", [2]),
             ("tiếng việt", [3]), ("ước", [3]), ("uoc", [3]), ("mơ", [3]), ("hồ", [])]),

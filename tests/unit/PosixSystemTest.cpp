@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -157,14 +159,28 @@ TEST(PosixFileTest, FileShrunkAfterOpenGivesAShortRead) {
   EXPECT_EQ(Stream.ReadRecord(&R), 10);
 }
 
-// A code page the C library cannot convert is an error, not empty text.
-TEST(PosixCodePageTest, ConverterUnavailable) {
+// A code page the C library cannot convert is an error, not empty text; a converter that cannot be loaded for
+// want of memory or of a descriptor says so.
+TEST(PosixCodePageTest, ConverterThatCannotBeOpened) {
+  static int GError;
   hooks::IconvOpen = [](const char*, const char*) {
-    errno = EINVAL;
+    errno = GError;
     return reinterpret_cast<iconv_t>(-1);
   };
+  GError = EINVAL;
   EXPECT_FALSE(TCodePageTable(1251).Available());
   EXPECT_THROW(TAnsiToUtf8(1251), EEncodingError);
+  GError = ENOMEM;
+  EXPECT_THROW(TCodePageTable(1251), std::bad_alloc);
+  for (const int Error : {EMFILE, ENFILE}) {
+    GError = Error;
+    try {
+      TCodePageTable Table(1251);
+      ADD_FAILURE() << "no error for errno " << Error;
+    } catch (const EInOutError& E) {
+      EXPECT_EQ(E.Message(), "Too many open files");
+    }
+  }
   hooks::IconvOpen = ::iconv_open;
   EXPECT_TRUE(TCodePageTable(1251).Available());
 }

@@ -36,7 +36,7 @@ LOCALE_OF = {874: "th_TH", 932: "ja_JP", 936: "zh_CN", 949: "ko_KR", 950: "zh_TW
              1251: "ru_RU", 1253: "el_GR", 1254: "tr_TR", 1255: "he_IL", 1256: "ar_EG", 1257: "lt_LT",
              1258: "vi_VN"}
 # Locales the cases of test_cli and of this module name besides.
-OTHER_LOCALES = ["uk_UA", "en_US"]
+OTHER_LOCALES = ["uk_UA", "en_US", "hi_IN"]
 
 # Variables a Wine process needs from the environment that runs the tests; the locale comes from each case.
 PASSED_ON = ("PATH", "HOME", "USER", "TMPDIR", "WINEPREFIX", "WINEDEBUG", "WINESERVER", "WINELOADER",
