@@ -4,8 +4,8 @@
 //                                            hexadecimal, so that nothing on the way re-quotes them) and end
 //                                            with its exit status; with "none", standard output is a null
 //                                            handle instead of the helper's own.
-//   TestHelper runw PROGRAM HEXLINE          the same through CreateProcessW, HEXLINE being the UTF-8 of the
-//                                            UTF-16 command line.
+//   TestHelper runw PROGRAM HEXLINE          the same through CreateProcessW, HEXLINE being the UTF-16LE
+//                                            command line, which may hold a lone surrogate.
 //   TestHelper pipe PROGRAM HEXLINE FILE [N] the same, while the helper writes FILE into the named pipe
 //                                            \\.\pipe\tolvane-db, which the command line names; with N, only
 //                                            its first N bytes, and once they are read the pipe is
@@ -56,11 +56,10 @@ std::string FromHex(const char* Hex) {
   return Bytes;
 }
 
-std::wstring Wide(const std::string& Utf8) {
-  std::wstring Result(Utf8.size() + 1, L'\0');
-  const int Size = ::MultiByteToWideChar(CP_UTF8, 0, Utf8.data(), static_cast<int>(Utf8.size()), Result.data(),
-                                         static_cast<int>(Result.size()));
-  Result.resize(static_cast<std::size_t>(Size));
+// UTF-16LE bytes as wide characters, unit for unit.
+std::wstring Utf16(const std::string& Bytes) {
+  std::wstring Result(Bytes.size() / 2, L'\0');
+  std::memcpy(Result.data(), Bytes.data(), Result.size() * sizeof(wchar_t));
   return Result;
 }
 
@@ -98,9 +97,12 @@ int RunWide(const char* Program, const char* HexLine) {
   std::memset(&Startup, 0, sizeof Startup);
   Startup.cb = sizeof Startup;
   PROCESS_INFORMATION Process;
-  std::wstring CommandLine = Wide(FromHex(HexLine));
-  if (!::CreateProcessW(Wide(Program).c_str(), CommandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &Startup, &Process))
+  std::wstring CommandLine = Utf16(FromHex(HexLine));
+  std::wstring Path(std::strlen(Program), L'\0'); // the program's path, as the helper's own argument came
+  Path.resize(static_cast<std::size_t>(::MultiByteToWideChar(CP_ACP, 0, Program, static_cast<int>(Path.size()),
+                                                             Path.data(), static_cast<int>(Path.size()))));
+  if (!::CreateProcessW(Path.c_str(), CommandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &Startup,
+                        &Process))
     return Fail("CreateProcessW");
   return Finish(Process);
 }

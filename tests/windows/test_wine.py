@@ -219,9 +219,36 @@ class FileNames(WineTest):
                 with self.subTest(name, locale=locale, started="by Wine"):
                     self.assertEqual(self.run_converter(name, env=env, cwd=self.dir), (0, self.right, b""))
                 with self.subTest(name, locale=locale, started="by CreateProcessW"):
-                    line = 'Tolvane.exe "%s"' % name
-                    self.assertEqual(helper("runw", program(), line.encode().hex(), env=env, cwd=self.dir),
-                                     (0, self.right, b""))
+                    self.assertEqual(self.run_wide(name, env), (0, self.right, b""))
+
+    def run_wide(self, name, env):
+        """A run on the file name, through CreateProcessW with exactly the UTF-16 command line."""
+        line = 'Tolvane.exe "%s"' % name
+        return helper("runw", program(), line.encode("utf-16-le", "surrogatepass").hex(), env=env, cwd=self.dir)
+
+    def test_verbatim_path_is_the_file_named(self):
+        # Windows drops the trailing dots and blanks of a path it makes absolute, but takes a \\?\ path as
+        # it is: there "x.dat." and "x.dat " are files of their own, beside the decoy "x.dat".
+        self.db(rec(b"decoy", b"", b"x.dat"), "x.dat")
+        for name in ["x.dat.", "x.dat "]:
+            self.db(rec(b"right", b"", b"file.txt"), name)
+        decoy = feed(doc(1, b"decoy", b"x.dat", b"", b"dat"))
+        folder = windows_path(self.dir).decode() + "\\"
+        cases = [("\\\\?\\" + folder + "x.dat.", self.right), ("\\\\?\\" + folder + "x.dat ", self.right),
+                 (folder + "x.dat.", decoy), (folder + "x.dat ", decoy)]
+        env = self.environment(LC_ALL="en_US.UTF-8")
+        for path, expected in cases:
+            with self.subTest(path):
+                self.assertEqual(self.run_converter(path, env=env), (0, expected, b""))
+
+    def test_lone_surrogate_names_no_other_file(self):
+        # An NTFS name may hold a surrogate without its partner. Through UTF-8 it would become U+FFFD and open
+        # the decoy; the program keeps it, so it names its own file only. Wine's file system holds no such
+        # name (it refuses to create one), so here the name names nothing.
+        self.db(rec(b"decoy", b"", b"file.txt"), "a\ufffdb.dat")
+        for name in ["a\ud800b.dat", "a\udfffb.dat"]:
+            with self.subTest(ascii(name)):
+                self.assertEqual(self.run_wide(name, self.environment(LC_ALL="en_US.UTF-8")), (0, b"", b""))
 
     def test_path_of_300_characters(self):
         folder = os.path.join(self.dir, "d" * 120, "\u00e9" * 100)
@@ -442,6 +469,25 @@ class Sharing(WineTest):
                 start, end = code_section(program())
                 self.assertTrue(start <= int(match.group(1), 16) < end, match.group(1))
                 self.assertEqual(self.run_converter(name, env=env, cwd=self.dir)[0], 0)
+
+    def test_report_names_a_verbatim_path_as_given(self):
+        # In the \\?\ form, "x.dat." is a file of its own (not the decoy "x.dat", which is free); held by
+        # another process, it cannot be opened, and the report names it exactly as given.
+        self.db(rec(b"decoy", b"", b"x.dat"), "x.dat")
+        self.db(rec(b"Bob", TTH, b"song.mp3"), "x.dat.")
+        path = "\\\\?\\" + windows_path(self.dir).decode() + "\\x.dat."
+        holder = self.hold(path, self.environment())
+        try:
+            self.assertEqual(holder.stdout.readline(), b"held\n")
+            status, out, err = self.run_converter(path, env=self.environment())
+        finally:
+            holder.stdin.close()
+            holder.wait(timeout=60)
+            holder.stdout.close()
+            holder.stderr.close()
+        self.assertReport(err, b"EFOpenError",
+                          b'Cannot open file "' + re.escape(path.encode()) + rb'"\. [^\r\n]*[^.\r\n]')
+        self.assertEqual((status, out), (1, b""))
 
     def test_converter_holds_the_database_for_the_whole_run(self):
         # The converter stops on a full pipe that nobody reads, in the middle of the feed; meanwhile even an

@@ -1,14 +1,15 @@
 // System.cpp (Windows) - the operating-system services of System.h over the Win32 API.
 //
-// Texts crossing this layer (command line, paths, system messages) are UTF-8, through the ...W functions, so
-// that any name Windows can hold reaches the file it names. I/O result codes are GetLastError values as the
-// system gives them.
+// Texts crossing this layer (command line, paths, system messages) are WTF-8 (WindowsText.h), through the ...W
+// functions, so that any name Windows can hold reaches the file it names. I/O result codes are GetLastError
+// values as the system gives them.
 #include "platform/System.h"
 
 #include "platform/CodePages.h"
 #include "platform/Exceptions.h"
 #include "platform/PortableText.h"
 #include "platform/windows/WindowsApi.h"
+#include "platform/windows/WindowsText.h"
 
 #include <algorithm>
 #include <climits>
@@ -27,18 +28,8 @@ HANDLE GStdOutput = nullptr;
 
 HANDLE ToHandle(THandle Handle) { return reinterpret_cast<HANDLE>(Handle); }
 
-std::wstring Wide(std::string_view Text) {
-  if (Text.empty())
-    return {};
-  const int Size = static_cast<int>(std::min<std::size_t>(Text.size(), INT_MAX));
-  std::wstring Result(static_cast<std::size_t>(::MultiByteToWideChar(CP_UTF8, 0, Text.data(), Size, nullptr, 0)),
-                      L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, Text.data(), Size, Result.data(), static_cast<int>(Result.size()));
-  return Result;
-}
-
-// UTF-16 text in UTF-8, or in another code page.
-std::string Utf8(std::wstring_view Text, UINT CodePage = CP_UTF8) {
+// UTF-16 text in another code page, as the system converts it.
+std::string CodePageText(std::wstring_view Text, UINT CodePage) {
   if (Text.empty())
     return {};
   const int Size = static_cast<int>(std::min<std::size_t>(Text.size(), INT_MAX));
@@ -52,7 +43,7 @@ std::string Utf8(std::wstring_view Text, UINT CodePage = CP_UTF8) {
 
 // The path made absolute against the current directory; empty when the system cannot make it so.
 std::wstring FullPath(const std::string& Path) {
-  const std::wstring Name = Wide(Path);
+  const std::wstring Name = Utf16FromWtf8(Path);
   const DWORD Needed = ::GetFullPathNameW(Name.c_str(), 0, nullptr, nullptr);
   if (Needed == 0)
     return {};
@@ -65,9 +56,12 @@ std::wstring FullPath(const std::string& Path) {
 }
 
 // The name under which the file functions find Path at any length: its absolute path in the \\?\ form,
-// which they take as it is, without the limit of MAX_PATH characters. Device names (\\.\...) stay as
-// they are.
+// which they take as it is, without the limit of MAX_PATH characters. A path the user gave in that form is
+// used exactly as given: making it absolute would strip its trailing dots and blanks and name another file.
+// Device names (\\.\...) stay as they are.
 std::wstring SystemPath(const std::string& Path) {
+  if (IsVerbatimPath(Path))
+    return Utf16FromWtf8(Path);
   const std::wstring Full = FullPath(Path);
   if (Full.empty() || Full.starts_with(LR"(\\?\)") || Full.starts_with(LR"(\\.\)"))
     return Full;
@@ -93,7 +87,7 @@ std::string SystemErrorText(DWORD Code) {
   const DWORD Length =
       ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                        nullptr, Code, 0, reinterpret_cast<wchar_t*>(&Buffer), 0, nullptr);
-  std::string Text = Length > 0 && Buffer != nullptr ? Utf8(std::wstring_view(Buffer, Length)) : std::string();
+  std::string Text = Length > 0 && Buffer != nullptr ? Wtf8FromUtf16(std::wstring_view(Buffer, Length)) : std::string();
   if (Buffer != nullptr)
     ::LocalFree(Buffer);
   return TrimSystemText(std::move(Text));
@@ -114,9 +108,10 @@ void InitProcess() {
 
 std::vector<std::string> Arguments(int, char**) {
   // The command line as the process received it, in UTF-16, split by the program's own rule rather than the
-  // C runtime's (which treats backslashes before quotes as escapes). In UTF-8 the rule's bytes - white space
-  // and the double quote - are never part of another character. Its first word is the program name.
-  std::vector<std::string> Words = SplitCommandLine(Utf8(::GetCommandLineW()));
+  // C runtime's (which treats backslashes before quotes as escapes). In WTF-8 the rule's bytes - white space
+  // and the double quote - are never part of another character, and a name with a lone surrogate keeps it.
+  // Its first word is the program name.
+  std::vector<std::string> Words = SplitCommandLine(Wtf8FromUtf16(::GetCommandLineW()));
   if (!Words.empty())
     Words.erase(Words.begin());
   return Words;
@@ -134,7 +129,7 @@ std::string ModuleFileName() {
     }
     Path.resize(Path.size() * 2); // cut off: ask again with more room
   }
-  return Utf8(Path.substr(Path.find_last_of(L"\\/:") + 1));
+  return Wtf8FromUtf16(Path.substr(Path.find_last_of(L"\\/:") + 1));
 }
 
 std::uintptr_t ImageOffset(const void* Address) {
@@ -156,8 +151,10 @@ bool IsExistingNonDirectory(const std::string& Path) {
 }
 
 std::string ExpandFileName(const std::string& Path) {
+  if (IsVerbatimPath(Path))
+    return Path; // the name opened, as SystemPath uses it
   const std::wstring Full = FullPath(Path);
-  return Full.empty() ? Path : Utf8(Full);
+  return Full.empty() ? Path : Wtf8FromUtf16(Full);
 }
 
 THandle FileOpenExclusive(const std::string& Path) {
@@ -238,8 +235,9 @@ void StdErrorWrite(const char* Data, std::size_t Size) {
 int AnsiCodePage() { return static_cast<int>(::GetACP()); }
 
 std::string ErrorOutputText(std::string Text) {
-  // Through WideCharToMultiByte of kernel32, which every program links anyway.
-  return Utf8(Wide(Text), CP_OEMCP);
+  // Through WideCharToMultiByte of kernel32, which every program links anyway. A lone surrogate of a path
+  // becomes whatever the system makes of it (its default character).
+  return CodePageText(Utf16FromWtf8(Text), CP_OEMCP);
 }
 
 struct TCodePageTable::TState {
