@@ -1,6 +1,6 @@
 // WindowsSystemTest.cpp - the Win32 side of the platform layer: standard output kinds and writes, the
-// no-sharing open and its error texts, the WTF-8 names and the \\?\ path form, the system's code-page
-// tables, the program's own module.
+// no-sharing open and its error texts, the ends of a named pipe, the WTF-8 names and path forms, the system's
+// code-page tables, the program's own module.
 #include "../unit/TempFile.h"
 #include "BigDB/RecordStream.h"
 #include "fieldtext/AnsiToUtf8.h"
@@ -144,6 +144,9 @@ TEST(WindowsFileTest, ExistenceTest) {
       {R"(\\?\)" + (Dir.Path() / "file.dat.").string(), false}, // as given: not file.dat
       {R"(\\?\)" + (Dir.Path() / "file.dat ").string(), false},
       {(Dir.Path() / "file.dat.").string(), true}, // an ordinary path loses its trailing dot
+      // No named pipe has attributes: the open decides whether one is there.
+      {R"(\\.\pipe\tolvane-none)", true},
+      {R"(\\?\pipe\tolvane-none)", true},
   };
   for (const auto& [Path, Expected] : Cases)
     EXPECT_EQ(IsExistingNonDirectory(Path), Expected) << Path;
@@ -165,6 +168,47 @@ TEST(WindowsFileTest, HeldFileCannotBeChanged) {
   }
   std::filesystem::resize_file(Path, 10); // released with the stream
   EXPECT_EQ(std::filesystem::file_size(Path), 10u);
+}
+
+// However a named pipe's server ends the connection once the reader has everything - closing its end, or
+// flushing and disconnecting as Win32 servers do - the reader sees the end of the data; in either form of name.
+TEST(WindowsFileTest, EveryEndOfANamedPipeIsTheEndOfTheData) {
+  const std::pair<const char*, bool> Cases[] = {
+      {R"(\\.\pipe\tolvane-unit)", false},
+      {R"(\\.\pipe\tolvane-unit)", true},
+      {R"(\\?\pipe\tolvane-unit)", false},
+      {R"(\\?\pipe\tolvane-unit)", true},
+  };
+  for (const auto& [Name, Disconnect] : Cases) {
+    SCOPED_TRACE(std::string(Name) + (Disconnect ? ", disconnected" : ", closed"));
+    const HANDLE Server = ::CreateNamedPipeA(R"(\\.\pipe\tolvane-unit)", PIPE_ACCESS_OUTBOUND,
+                                             PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 0, 0, nullptr);
+    ASSERT_NE(Server, INVALID_HANDLE_VALUE);
+    const THandle Client = FileOpenExclusive(Name);
+    EXPECT_EQ(FileSize(Client), -1); // read to its end
+    DWORD Put = 0;
+    ASSERT_TRUE(::WriteFile(Server, "abc", 3, &Put, nullptr));
+    char Buffer[8];
+    EXPECT_EQ(FileRead(Client, Buffer, sizeof Buffer), 3);
+    if (Disconnect) {
+      EXPECT_TRUE(::FlushFileBuffers(Server)); // at once: the reader has everything
+      EXPECT_TRUE(::DisconnectNamedPipe(Server));
+    }
+    ::CloseHandle(Server);
+    EXPECT_EQ(FileRead(Client, Buffer, sizeof Buffer), 0);
+    FileClose(Client);
+  }
+}
+
+TEST(WindowsFileTest, AFailedReadIsAFailure) {
+  test::TTempDir Dir;
+  const HANDLE WriteOnly = ::CreateFileA(Dir.Write("db.dat", "abc").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(WriteOnly, INVALID_HANDLE_VALUE);
+  char Buffer[8];
+  EXPECT_EQ(FileRead(reinterpret_cast<THandle>(WriteOnly), Buffer, sizeof Buffer), -1);
+  EXPECT_EQ(LastError(), ERROR_ACCESS_DENIED);
+  ::CloseHandle(WriteOnly);
 }
 
 // The lead-byte ranges the program knows are the system's own.
@@ -243,7 +287,7 @@ TEST(WindowsTextTest, MalformedBytesGiveReplacementCharacters) {
     EXPECT_EQ(Utf16FromWtf8(Bytes), Wide) << Bytes;
 }
 
-TEST(WindowsTextTest, VerbatimPaths) {
+TEST(WindowsTextTest, PathForms) {
   const std::pair<std::string, bool> Verbatim[] = {
       {R"(\\?\D:\x.dat.)", true}, {R"(\\?\UNC\server\share\x.dat)", true},
       {R"(\\?\pipe\db)", true},   {R"(\\.\pipe\db)", false},
@@ -252,6 +296,13 @@ TEST(WindowsTextTest, VerbatimPaths) {
   };
   for (const auto& [Path, Expected] : Verbatim)
     EXPECT_EQ(IsVerbatimPath(Path), Expected) << Path;
+  const std::pair<std::wstring, bool> Pipes[] = {
+      {LR"(\\.\pipe\db)", true},     {LR"(\\?\pipe\db)", true}, {LR"(\\.\PIPE\db)", true},
+      {LR"(\\?\Pipe\db)", true},     {LR"(\\.\pipe\)", false},  {LR"(\\.\pipes\db)", false},
+      {LR"(\\?\D:\pipe\db)", false}, {LR"(D:\pipe\db)", false}, {LR"(\\server\pipe\db)", false},
+  };
+  for (const auto& [Path, Expected] : Pipes)
+    EXPECT_EQ(IsNamedPipePath(Path), Expected) << Wtf8FromUtf16(Path);
 }
 
 TEST(WindowsModuleTest, NameAndImageOffset) {

@@ -131,8 +131,6 @@ class OnWine:
 
     MODULE = b"Tolvane.exe"
     PIPE_CLOSED = rb"23[23]"
-    # A named pipe disconnected under the reader: ERROR_PIPE_NOT_CONNECTED.
-    READ_ERROR = rb"233"
 
     def environment(self, **variables):
         return wine_environment(**variables)
@@ -141,9 +139,10 @@ class OnWine:
         return under_wine(lambda: super(OnWine, self).run_converter(*args, **kw))
 
     def run_with_failing_read(self, path, good_bytes):
-        line = b"Tolvane.exe \\\\.\\pipe\\tolvane-db"
-        return helper("pipe", program(), line.hex(), windows_path(path).decode(), str(good_bytes),
-                      env=self.environment())
+        # Every way a named pipe's server ends is the end of the data (NamedPipe, below), and Wine fails no
+        # read of a file, nor cancels one (CancelSynchronousIo finds no read waiting): a read that fails after
+        # good bytes cannot be made here. WindowsSystemTest.cpp tests a failed read of the Windows layer.
+        self.skipTest("no read fails under Wine")
 
 
 class WineTest(OnWine, test_cli.TempDirTest):
@@ -262,18 +261,64 @@ class FileNames(WineTest):
 
 
 class NamedPipe(WineTest):
-    """A database read through a pipe (\\\\.\\pipe\\NAME), whose size nobody knows, is read to its end."""
+    """A database read through a named pipe, whose size nobody knows, is read to its end, however its server
+    ends the connection: the end of a pipe cannot tell a server that finished from one that died."""
 
-    def test_same_feed_as_from_the_file(self):
-        many = b"".join(rec(b"nick%d" % i, TTH, b"file%d.txt" % i) for i in range(2000))
-        for name, data in [("empty", b""), ("2000 records and a partial one", many + rec(b"partial")[:200])]:
+    PIPE = r"\\.\pipe\tolvane-db"
+
+    def serve(self, path, end):
+        """The helper serving the file at path on the pipe, started and waiting for its client."""
+        for _ in range(3):
+            server = subprocess.Popen(words("TOLVANE_HELPER_COMMAND") + ["serve", windows_path(path).decode(), end],
+                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                      env=self.environment())
+            if server.stdout.readline() == b"ready\n":
+                return server
+            server.communicate(timeout=60)  # Wine did not start it
+        self.fail("the pipe server did not start")
+
+    def through_pipe(self, path, end, name):
+        """(status, stdout, stderr) of the converter reading the pipe, and the server's (status, stderr)."""
+        server = self.serve(path, end)
+        try:
+            result = self.run_converter(name, env=self.environment())
+        finally:
+            try:
+                _, err = server.communicate(timeout=60)
+            except subprocess.TimeoutExpired:  # its client never came
+                server.kill()
+                _, err = server.communicate()
+        return result, (server.returncode, err)
+
+    def test_every_end_of_the_connection(self):
+        many = b"".join(rec(b"nick%d" % i, TTH, b"file%d.txt" % i) for i in range(2000))  # > one read-ahead
+        data = many + rec(b"partial")[:200]
+        cases = [
+            # what the server sends, how it ends the connection, the pipe's name, its status
+            ("empty", b"", "close", self.PIPE, 0),
+            ("closed", data, "close", self.PIPE, 0),
+            ("flushed and disconnected", data, "disconnect", self.PIPE, 0),
+            ("closed, the \\\\?\\ form", data, "close", r"\\?\pipe\tolvane-db", 0),
+            ("disconnected, the \\\\?\\ form", data, "disconnect", r"\\?\pipe\tolvane-db", 0),
+            # Dies in the middle of record 1001, with data still in the pipe: the reader gets that data, then
+            # the end, and a feed of the 1000 whole records before it - as from the file of those bytes.
+            ("the server dies", many[:1000 * 335 + 167], "die", self.PIPE, 3),
+        ]
+        for name, sent, end, pipe, server_status in cases:
             with self.subTest(name):
-                path = self.db(data)
+                path = self.db(sent)
                 status, expected, err = self.run_converter(path, env=self.environment())
                 self.assertEqual((status, err), (0, b""))
-                line = b"Tolvane.exe \\\\.\\pipe\\tolvane-db"
-                self.assertEqual(helper("pipe", program(), line.hex(), windows_path(path).decode(),
-                                        env=self.environment()), (0, expected, b""))
+                self.assertEqual(self.through_pipe(path, end, pipe), ((0, expected, b""), (server_status, b"")))
+
+    def test_missing_pipe_fails_the_run(self):
+        # Nothing serves it: the open fails, with the system's text, and the report names the pipe as given.
+        for name in [r"\\.\pipe\tolvane-missing", r"\\?\pipe\tolvane-missing"]:
+            with self.subTest(name):
+                status, out, err = self.run_converter(name, env=self.environment())
+                self.assertReport(err, b"EFOpenError",
+                                  b'Cannot open file "' + re.escape(name.encode()) + rb'"\. [^\r\n]*[^.\r\n]')
+                self.assertEqual((status, out), (1, b""))
 
 
 class CommandLine(WineTest):

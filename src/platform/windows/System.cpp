@@ -143,8 +143,9 @@ std::uintptr_t ImageOffset(const void* Address) {
 
 bool IsExistingNonDirectory(const std::string& Path) {
   const std::wstring Name = SystemPath(Path);
-  // The system reports no attributes of a named pipe (\\.\pipe\NAME): for a pipe, the open decides.
-  if (Name.size() > 9 && ::CompareStringOrdinal(Name.c_str(), 9, LR"(\\.\pipe\)", 9, TRUE) == CSTR_EQUAL)
+  // The system reports no attributes of a named pipe: for a pipe, the open decides, so that a pipe that is not
+  // there fails the run rather than giving an empty feed.
+  if (IsNamedPipePath(Name))
     return true;
   const DWORD Attributes = ::GetFileAttributesW(Name.c_str());
   return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
@@ -178,8 +179,13 @@ std::int64_t FileSize(THandle Handle) {
 
 std::int64_t FileRead(THandle Handle, void* Buffer, std::int64_t Count) {
   DWORD Got = 0;
-  if (!::ReadFile(ToHandle(Handle), Buffer, CallSize(Count), &Got, nullptr))
-    return ::GetLastError() == ERROR_BROKEN_PIPE ? 0 : Failed(); // a pipe whose writer has gone has ended
+  if (!::ReadFile(ToHandle(Handle), Buffer, CallSize(Count), &Got, nullptr)) {
+    // A pipe has ended when its writer has closed it (ERROR_BROKEN_PIPE) or, as a Win32 server ends a
+    // connection after flushing it, disconnected it (ERROR_PIPE_NOT_CONNECTED). Neither tells a writer that
+    // finished from one that died: the end of the data is all a pipe can show.
+    const DWORD Error = ::GetLastError();
+    return Error == ERROR_BROKEN_PIPE || Error == ERROR_PIPE_NOT_CONNECTED ? 0 : Failed();
+  }
   return Got;
 }
 

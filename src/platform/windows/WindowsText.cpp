@@ -1,4 +1,4 @@
-// WindowsText.cpp - WTF-8 to and from UTF-16, and the path form the Windows layer takes as given.
+// WindowsText.cpp - WTF-8 to and from UTF-16, and the path forms the Windows layer tells apart.
 #include "platform/windows/WindowsText.h"
 
 namespace tolvane::sys {
@@ -20,6 +20,18 @@ void AppendUnits(char32_t Code, std::wstring& Out) {
     Out += static_cast<wchar_t>(Code);
   }
 }
+
+bool StartsWithIgnoringAsciiCase(std::wstring_view Text, std::wstring_view Prefix) {
+  if (Text.size() < Prefix.size())
+    return false;
+  for (std::size_t I = 0; I < Prefix.size(); ++I) {
+    const wchar_t C = Text[I] >= L'A' && Text[I] <= L'Z' ? static_cast<wchar_t>(Text[I] - L'A' + L'a') : Text[I];
+    if (C != Prefix[I])
+      return false;
+  }
+  return true;
+}
+
 } // namespace
 
 std::string Wtf8FromUtf16(std::wstring_view Text) {
@@ -90,5 +102,10 @@ std::wstring Utf16FromWtf8(std::string_view Text) {
 }
 
 bool IsVerbatimPath(std::string_view Path) { return Path.starts_with(R"(\\?\)"); }
+
+bool IsNamedPipePath(std::wstring_view Path) {
+  return Path.size() > 9 &&
+         (StartsWithIgnoringAsciiCase(Path, LR"(\\.\pipe\)") || StartsWithIgnoringAsciiCase(Path, LR"(\\?\pipe\)"));
+}
 
 } // namespace tolvane::sys

@@ -1,4 +1,4 @@
-// WindowsText.h - the texts of the Windows layer: UTF-16 names in and out of the program, and the form of
+// WindowsText.h - the texts of the Windows layer: UTF-16 names in and out of the program, and the forms of
 // path that the file functions must see as given.
 //
 // Inside the program a system text is WTF-8: UTF-8, in which a surrogate without its partner - which an NTFS
@@ -24,5 +24,8 @@ std::wstring Utf16FromWtf8(std::string_view Text);
 // A path in the \\?\ form (\\?\D:\x.dat, \\?\UNC\server\share\x.dat, \\?\pipe\NAME), which the file
 // functions take as it is: not made absolute, trailing dots and blanks kept, "." and ".." not resolved.
 bool IsVerbatimPath(std::string_view Path);
+
+// A named pipe, \\.\pipe\NAME or \\?\pipe\NAME (the word "pipe" in any case), with a non-empty NAME.
+bool IsNamedPipePath(std::wstring_view Path);
 
 } // namespace tolvane::sys
