@@ -479,6 +479,46 @@ class ReleaseZip(WineTest):
         self.assertEqual(out, b"")
         self.assertNotEqual(status, 0)
 
+    def test_sample_on_a_system_of_another_code_page(self):
+        # What the README and the configuration tell a user whose ANSI code page is not 1251: the sample's
+        # feed holds the same documents in other letters, so the example's query word is not in it; a feed
+        # made where 1251 is the ANSI code page and kept in a file reaches the indexer whole through "type".
+        with open(os.path.join(self.folder, "sphinx.conf"), encoding="utf-8") as f:
+            command = re.search(r"^\s*xmlpipe_command\s*=\s*(.*)$", f.read(), re.M).group(1)
+        status, out, err = helper("popen", command.encode().hex(), env=self.environment(LC_ALL="en_US.UTF-8"))
+        self.assertEqual((status, err), (0, b""))
+        self.assertEqual(out.count(b"<sphinx:document "), self.golden.count(b"<sphinx:document "))
+        # The stored "Кино\Брат 2.avi" comes out in the letters that code page 1252 has for its bytes.
+        self.assertIn("<fname>Êèíî\\Áðàò 2.avi<".encode(), out)
+        self.assertNotIn("брат", out.decode().lower())
+        saved = self.db(self.golden, "shares feed.xml")
+        line = 'type "%s"' % windows_path(saved).decode()
+        self.assertEqual(helper("popen", line.encode().hex(), env=self.environment(LC_ALL="en_US.UTF-8")),
+                         (0, self.golden, b""))
+
+
+class PercentSignsThroughCmd(WineTest):
+    """What the README says of % in xmlpipe_command, through cmd as the indexer runs it (_popen)."""
+
+    def test_cases(self):
+        names = ["%PATH%.dat", "50%.dat", "%TOLVANE_UNDEFINED%.dat"]
+        for name in names:
+            self.db(rec(b"Bob", TTH, name.encode()), name)
+        found = {name: feed(doc(1, b"Bob", name.encode(), TTH, b"dat")) for name in names}
+        cases = [
+            # the database as written in the command, what the index gets
+            ("%PATH%.dat", b""),  # cmd has put the value of PATH in its place
+            ("^%PATH^%.dat", b""),  # inside quotes, neither ^ nor %% keeps it out
+            ("%%PATH%%.dat", b""),
+            ("50%.dat", found["50%.dat"]),  # a percent sign of no pair stays
+            ("%TOLVANE_UNDEFINED%.dat", found["%TOLVANE_UNDEFINED%.dat"]),  # nor does a variable no one defined
+        ]
+        folder = windows_path(self.dir).decode()
+        for name, expected in cases:
+            with self.subTest(name):
+                line = '""%s" "%s\\%s""' % (windows_path(program()).decode(), folder, name)
+                self.assertEqual(helper("popen", line.encode().hex(), env=self.environment()), (0, expected, b""))
+
 
 class Sharing(WineTest):
     """The database is opened with no sharing and held for the whole run."""
