@@ -4,7 +4,7 @@
 // above this layer is the same code on every system. I/O result codes use the Windows numbering everywhere
 // (2 file not found, 5 access denied, 112 disk full, 232 pipe closed, ...), so reports read the same. Texts
 // crossing this layer (arguments, paths, system messages) are the system's own bytes on POSIX systems and
-// UTF-8 on Windows.
+// WTF-8 on Windows: UTF-8 in which a file name's surrogate without its partner keeps its own three bytes.
 #pragma once
 
 #include <cstddef>

@@ -4,12 +4,14 @@
 //                                            hexadecimal, so that nothing on the way re-quotes them) and end
 //                                            with its exit status; with "none", standard output is a null
 //                                            handle instead of the helper's own.
-//   TestHelper runw PROGRAM HEXLINE          the same through CreateProcessW, HEXLINE being the UTF-8 of the
-//                                            UTF-16 command line.
-//   TestHelper pipe PROGRAM HEXLINE FILE [N] the same, while the helper writes FILE into the named pipe
-//                                            \\.\pipe\tolvane-db, which the command line names; with N, only
-//                                            its first N bytes, and once they are read the pipe is
-//                                            disconnected, which fails the program's next read.
+//   TestHelper runw PROGRAM HEXLINE          the same through CreateProcessW, HEXLINE being the UTF-16LE
+//                                            command line, which may hold a lone surrogate.
+//   TestHelper serve FILE END                serve FILE to the first client of the named pipe
+//                                            \\.\pipe\tolvane-db: write "ready" and a line end once the pipe
+//                                            is there, and end the connection as END says: "close" (flush,
+//                                            close), "disconnect" (flush, disconnect, close: the usual end of
+//                                            a Win32 server) or "die" (the process ends at once, status 3,
+//                                            with nothing flushed or closed by itself).
 //   TestHelper popen HEXLINE                 run the command line HEXLINE through _popen, as Sphinx's indexer runs
 //                                            its xmlpipe_command (cmd /c), pass its output on, and end with the
 //                                            status _pclose gives.
@@ -21,8 +23,6 @@
 //                                            keep the file open until standard input ends.
 #include "platform/windows/WindowsApi.h"
 
-#include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,11 +56,10 @@ std::string FromHex(const char* Hex) {
   return Bytes;
 }
 
-std::wstring Wide(const std::string& Utf8) {
-  std::wstring Result(Utf8.size() + 1, L'\0');
-  const int Size = ::MultiByteToWideChar(CP_UTF8, 0, Utf8.data(), static_cast<int>(Utf8.size()), Result.data(),
-                                         static_cast<int>(Result.size()));
-  Result.resize(static_cast<std::size_t>(Size));
+// UTF-16LE bytes as wide characters, unit for unit.
+std::wstring Utf16(const std::string& Bytes) {
+  std::wstring Result(Bytes.size() / 2, L'\0');
+  std::memcpy(Result.data(), Bytes.data(), Result.size() * sizeof(wchar_t));
   return Result;
 }
 
@@ -98,21 +97,23 @@ int RunWide(const char* Program, const char* HexLine) {
   std::memset(&Startup, 0, sizeof Startup);
   Startup.cb = sizeof Startup;
   PROCESS_INFORMATION Process;
-  std::wstring CommandLine = Wide(FromHex(HexLine));
-  if (!::CreateProcessW(Wide(Program).c_str(), CommandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &Startup, &Process))
+  std::wstring CommandLine = Utf16(FromHex(HexLine));
+  std::wstring Path(std::strlen(Program), L'\0'); // the program's path, as the helper's own argument came
+  Path.resize(static_cast<std::size_t>(::MultiByteToWideChar(CP_ACP, 0, Program, static_cast<int>(Path.size()),
+                                                             Path.data(), static_cast<int>(Path.size()))));
+  if (!::CreateProcessW(Path.c_str(), CommandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &Startup,
+                        &Process))
     return Fail("CreateProcessW");
   return Finish(Process);
 }
 
-int Pipe(const char* Program, const char* HexLine, const char* File, long Limit) {
+int ServePipe(const char* File, const char* End) {
   const HANDLE Server = ::CreateNamedPipeA("\\\\.\\pipe\\tolvane-db", PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
                                            1, 65536, 0, 0, nullptr);
   if (Server == INVALID_HANDLE_VALUE)
     return Fail("CreateNamedPipe");
-  PROCESS_INFORMATION Process;
-  if (!Start(Program, FromHex(HexLine), ::GetStdHandle(STD_OUTPUT_HANDLE), Process))
-    return Fail("CreateProcess");
+  if (!WriteAll(::GetStdHandle(STD_OUTPUT_HANDLE), "ready\n", 6))
+    return Fail("WriteFile");
   if (!::ConnectNamedPipe(Server, nullptr) && ::GetLastError() != ERROR_PIPE_CONNECTED)
     return Fail("ConnectNamedPipe");
   const HANDLE Input = ::CreateFileA(File, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -120,19 +121,17 @@ int Pipe(const char* Program, const char* HexLine, const char* File, long Limit)
     return Fail("CreateFile");
   static char Buffer[1001]; // pieces that do not fall on record boundaries
   DWORD Got = 0;
-  long Left = Limit < 0 ? LONG_MAX : Limit;
-  while (Left > 0 &&
-         ::ReadFile(Input, Buffer, static_cast<DWORD>(std::min<long>(sizeof Buffer, Left)), &Got, nullptr) && Got > 0) {
+  while (::ReadFile(Input, Buffer, sizeof Buffer, &Got, nullptr) && Got > 0)
     if (!WriteAll(Server, Buffer, Got))
       return Fail("WriteFile");
-    Left -= static_cast<long>(Got);
-  }
   ::CloseHandle(Input);
-  ::FlushFileBuffers(Server); // until the program has read it all; closing then ends its input
-  if (Limit >= 0)
-    ::DisconnectNamedPipe(Server); // a broken connection instead: the next read fails
+  if (std::strcmp(End, "die") == 0)
+    ::TerminateProcess(::GetCurrentProcess(), 3); // as a crash ends it: the system closes the handle
+  ::FlushFileBuffers(Server);                     // until the client has read everything
+  if (std::strcmp(End, "disconnect") == 0 && !::DisconnectNamedPipe(Server))
+    return Fail("DisconnectNamedPipe");
   ::CloseHandle(Server);
-  return Finish(Process);
+  return 0;
 }
 
 int Popen(const char* HexLine) {
@@ -204,15 +203,14 @@ int main(int Argc, char** Argv) {
     return Popen(Argv[2]);
   if (Argc == 4 && std::strcmp(Argv[1], "runw") == 0)
     return RunWide(Argv[2], Argv[3]);
-  if ((Argc == 5 || Argc == 6) && std::strcmp(Argv[1], "pipe") == 0)
-    return Pipe(Argv[2], Argv[3], Argv[4], Argc == 6 ? std::atol(Argv[5]) : -1);
+  if (Argc == 4 && std::strcmp(Argv[1], "serve") == 0)
+    return ServePipe(Argv[2], Argv[3]);
   if (Argc == 4 && std::strcmp(Argv[1], "blocks") == 0)
     return Blocks(Argv[2], Argv[3]);
   if ((Argc == 3 || (Argc == 4 && std::strcmp(Argv[3], "shared") == 0)) && std::strcmp(Argv[1], "hold") == 0)
     return Hold(Argv[2], Argc == 4);
-  std::fprintf(stderr,
-               "usage: TestHelper run PROGRAM HEXLINE [none] | runw PROGRAM HEXLINE | pipe PROGRAM HEXLINE FILE [N]"
-               " | popen HEXLINE"
-               " | blocks PROGRAM HEXLINE | hold PATH [shared]\n");
+  std::fprintf(stderr, "usage: TestHelper run PROGRAM HEXLINE [none] | runw PROGRAM HEXLINE | serve FILE END"
+                       " | popen HEXLINE"
+                       " | blocks PROGRAM HEXLINE | hold PATH [shared]\n");
   return 100;
 }

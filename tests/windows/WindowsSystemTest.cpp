@@ -1,5 +1,6 @@
 // WindowsSystemTest.cpp - the Win32 side of the platform layer: standard output kinds and writes, the
-// no-sharing open and its error texts, the system's code-page tables, the program's own module.
+// no-sharing open and its error texts, the ends of a named pipe, the WTF-8 names and path forms, the system's
+// code-page tables, the program's own module.
 #include "../unit/TempFile.h"
 #include "BigDB/RecordStream.h"
 #include "fieldtext/AnsiToUtf8.h"
@@ -8,6 +9,7 @@
 #include "platform/PortableText.h"
 #include "platform/System.h"
 #include "platform/windows/WindowsApi.h"
+#include "platform/windows/WindowsText.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +116,11 @@ TEST(WindowsFileTest, OpenFailuresCarryTheSystemText) {
   const std::string Held = Dir.Write("held.dat", "x");
   const std::string Missing = (Dir.Path() / "missing.dat").string();
   TFileStream Holder(Held);
-  const std::pair<std::string, DWORD> Cases[] = {{Missing, ERROR_FILE_NOT_FOUND}, {Held, ERROR_SHARING_VIOLATION}};
+  // A \\?\ path is reported as given; "held.dat." in that form is a file of its own, which is not there.
+  const std::pair<std::string, DWORD> Cases[] = {{Missing, ERROR_FILE_NOT_FOUND},
+                                                 {Held, ERROR_SHARING_VIOLATION},
+                                                 {R"(\\?\)" + Held, ERROR_SHARING_VIOLATION},
+                                                 {R"(\\?\)" + Held + ".", ERROR_FILE_NOT_FOUND}};
   for (const auto& [Path, Code] : Cases) {
     try {
       TFileStream Stream(Path);
@@ -134,6 +140,13 @@ TEST(WindowsFileTest, ExistenceTest) {
       {(Dir.Path() / "missing.dat").string(), false},
       {(Dir.Path() / "missing" / "file.dat").string(), false},
       {"", false},
+      {R"(\\?\)" + (Dir.Path() / "file.dat").string(), true},
+      {R"(\\?\)" + (Dir.Path() / "file.dat.").string(), false}, // as given: not file.dat
+      {R"(\\?\)" + (Dir.Path() / "file.dat ").string(), false},
+      {(Dir.Path() / "file.dat.").string(), true}, // an ordinary path loses its trailing dot
+      // No named pipe has attributes: the open decides whether one is there.
+      {R"(\\.\pipe\tolvane-none)", true},
+      {R"(\\?\pipe\tolvane-none)", true},
   };
   for (const auto& [Path, Expected] : Cases)
     EXPECT_EQ(IsExistingNonDirectory(Path), Expected) << Path;
@@ -155,6 +168,47 @@ TEST(WindowsFileTest, HeldFileCannotBeChanged) {
   }
   std::filesystem::resize_file(Path, 10); // released with the stream
   EXPECT_EQ(std::filesystem::file_size(Path), 10u);
+}
+
+// However a named pipe's server ends the connection once the reader has everything - closing its end, or
+// flushing and disconnecting as Win32 servers do - the reader sees the end of the data; in either form of name.
+TEST(WindowsFileTest, EveryEndOfANamedPipeIsTheEndOfTheData) {
+  const std::pair<const char*, bool> Cases[] = {
+      {R"(\\.\pipe\tolvane-unit)", false},
+      {R"(\\.\pipe\tolvane-unit)", true},
+      {R"(\\?\pipe\tolvane-unit)", false},
+      {R"(\\?\pipe\tolvane-unit)", true},
+  };
+  for (const auto& [Name, Disconnect] : Cases) {
+    SCOPED_TRACE(std::string(Name) + (Disconnect ? ", disconnected" : ", closed"));
+    const HANDLE Server = ::CreateNamedPipeA(R"(\\.\pipe\tolvane-unit)", PIPE_ACCESS_OUTBOUND,
+                                             PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 0, 0, nullptr);
+    ASSERT_NE(Server, INVALID_HANDLE_VALUE);
+    const THandle Client = FileOpenExclusive(Name);
+    EXPECT_EQ(FileSize(Client), -1); // read to its end
+    DWORD Put = 0;
+    ASSERT_TRUE(::WriteFile(Server, "abc", 3, &Put, nullptr));
+    char Buffer[8];
+    EXPECT_EQ(FileRead(Client, Buffer, sizeof Buffer), 3);
+    if (Disconnect) {
+      EXPECT_TRUE(::FlushFileBuffers(Server)); // at once: the reader has everything
+      EXPECT_TRUE(::DisconnectNamedPipe(Server));
+    }
+    ::CloseHandle(Server);
+    EXPECT_EQ(FileRead(Client, Buffer, sizeof Buffer), 0);
+    FileClose(Client);
+  }
+}
+
+TEST(WindowsFileTest, AFailedReadIsAFailure) {
+  test::TTempDir Dir;
+  const HANDLE WriteOnly = ::CreateFileA(Dir.Write("db.dat", "abc").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(WriteOnly, INVALID_HANDLE_VALUE);
+  char Buffer[8];
+  EXPECT_EQ(FileRead(reinterpret_cast<THandle>(WriteOnly), Buffer, sizeof Buffer), -1);
+  EXPECT_EQ(LastError(), ERROR_ACCESS_DENIED);
+  ::CloseHandle(WriteOnly);
 }
 
 // The lead-byte ranges the program knows are the system's own.
@@ -179,6 +233,76 @@ TEST(WindowsCodePageTest, CharactersOfTheTable) {
   };
   for (const auto& [CodePage, Bytes, Unit] : Cases)
     EXPECT_EQ(TCodePageTable(CodePage).Character(Bytes), Unit) << CodePage;
+}
+
+// Every UTF-16 text goes into WTF-8 and back unit for unit: at each length's boundary, a surrogate pair as one
+// four-byte sequence, a surrogate without its partner (at either end, or the wrong way round) as three bytes.
+TEST(WindowsTextTest, Wtf8GoesBothWays) {
+  const std::pair<std::wstring, std::string> Cases[] = {
+      {L"", ""},
+      {L"db.dat", "db.dat"},
+      {L"\x7F\x80\x7FF\x800\xFFFF", "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"},
+      {L"\xD800\xDC00\xDBFF\xDFFF", "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"},
+      {L"a\xD800.dat", "a\xED\xA0\x80.dat"},
+      {L"\xDC00-\xDBFF", "\xED\xB0\x80-\xED\xAF\xBF"},
+      {L"\xDFFF\xD800", "\xED\xBF\xBF\xED\xA0\x80"},
+      {L"\xD800\xD800\xDC00", "\xED\xA0\x80\xF0\x90\x80\x80"},
+  };
+  for (const auto& [Wide, Bytes] : Cases) {
+    EXPECT_EQ(Wtf8FromUtf16(Wide), Bytes);
+    EXPECT_EQ(Utf16FromWtf8(Bytes), Wide) << Bytes;
+  }
+}
+
+// For text without lone surrogates WTF-8 is UTF-8 as the system writes it: every character of the BMP and a
+// pair at each end of the others.
+TEST(WindowsTextTest, ValidTextIsTheSystemsUtf8) {
+  std::wstring All;
+  for (wchar_t Unit = 1; Unit != 0; ++Unit)
+    if (Unit < 0xD800 || Unit > 0xDFFF)
+      All += Unit;
+  All += L"\xD800\xDC00\xD800\xDFFF\xDBFF\xDC00\xDBFF\xDFFF";
+  std::string System(All.size() * 4, '\0');
+  System.resize(static_cast<std::size_t>(::WideCharToMultiByte(CP_UTF8, 0, All.data(), static_cast<int>(All.size()),
+                                                               System.data(), static_cast<int>(System.size()), nullptr,
+                                                               nullptr)));
+  EXPECT_EQ(Wtf8FromUtf16(All), System);
+  EXPECT_EQ(Utf16FromWtf8(System), All);
+}
+
+// Bytes that are no character of WTF-8 - never made by the program, but a text may be cut - give U+FFFD for
+// the longest start of a sequence, and no byte after it is taken.
+TEST(WindowsTextTest, MalformedBytesGiveReplacementCharacters) {
+  const std::pair<std::string, std::wstring> Cases[] = {
+      {"\x80", L"\xFFFD"},
+      {"\xC0\x80", L"\xFFFD\xFFFD"},                     // overlong
+      {"\xE0\x9F\xBF", L"\xFFFD\xFFFD\xFFFD"},           // overlong
+      {"\xF4\x90\x80\x80", L"\xFFFD\xFFFD\xFFFD\xFFFD"}, // beyond U+10FFFF
+      {"\xF5\xFF", L"\xFFFD\xFFFD"},
+      {"\xE2\x82", L"\xFFFD"}, // cut short
+      {"\xF0\x9F\x98-", L"\xFFFD-"},
+      {"\xC3\"", L"\xFFFD\""}, // no byte after a broken sequence is taken with it
+  };
+  for (const auto& [Bytes, Wide] : Cases)
+    EXPECT_EQ(Utf16FromWtf8(Bytes), Wide) << Bytes;
+}
+
+TEST(WindowsTextTest, PathForms) {
+  const std::pair<std::string, bool> Verbatim[] = {
+      {R"(\\?\D:\x.dat.)", true}, {R"(\\?\UNC\server\share\x.dat)", true},
+      {R"(\\?\pipe\db)", true},   {R"(\\.\pipe\db)", false},
+      {R"(D:\x.dat.)", false},    {"//?/D:/x.dat", false},
+      {R"(\\?)", false},
+  };
+  for (const auto& [Path, Expected] : Verbatim)
+    EXPECT_EQ(IsVerbatimPath(Path), Expected) << Path;
+  const std::pair<std::wstring, bool> Pipes[] = {
+      {LR"(\\.\pipe\db)", true},     {LR"(\\?\pipe\db)", true}, {LR"(\\.\PIPE\db)", true},
+      {LR"(\\?\Pipe\db)", true},     {LR"(\\.\pipe\)", false},  {LR"(\\.\pipes\db)", false},
+      {LR"(\\?\D:\pipe\db)", false}, {LR"(D:\pipe\db)", false}, {LR"(\\server\pipe\db)", false},
+  };
+  for (const auto& [Path, Expected] : Pipes)
+    EXPECT_EQ(IsNamedPipePath(Path), Expected) << Wtf8FromUtf16(Path);
 }
 
 TEST(WindowsModuleTest, NameAndImageOffset) {

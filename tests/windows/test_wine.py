@@ -34,9 +34,9 @@ TTH = b"T" * 39
 # The locale each ANSI code page is tested with.
 LOCALE_OF = {874: "th_TH", 932: "ja_JP", 936: "zh_CN", 949: "ko_KR", 950: "zh_TW", 1250: "pl_PL",
              1251: "ru_RU", 1253: "el_GR", 1254: "tr_TR", 1255: "he_IL", 1256: "ar_EG", 1257: "lt_LT",
-             1258: "vi_VN"}
+             1258: "vi_VN", 65001: "hi_IN"}
 # Locales the cases of test_cli and of this module name besides.
-OTHER_LOCALES = ["uk_UA", "en_US", "hi_IN"]
+OTHER_LOCALES = ["uk_UA", "en_US"]
 
 # Variables a Wine process needs from the environment that runs the tests; the locale comes from each case.
 PASSED_ON = ("PATH", "HOME", "USER", "TMPDIR", "WINEPREFIX", "WINEDEBUG", "WINESERVER", "WINELOADER",
@@ -131,8 +131,6 @@ class OnWine:
 
     MODULE = b"Tolvane.exe"
     PIPE_CLOSED = rb"23[23]"
-    # A named pipe disconnected under the reader: ERROR_PIPE_NOT_CONNECTED.
-    READ_ERROR = rb"233"
 
     def environment(self, **variables):
         return wine_environment(**variables)
@@ -141,9 +139,10 @@ class OnWine:
         return under_wine(lambda: super(OnWine, self).run_converter(*args, **kw))
 
     def run_with_failing_read(self, path, good_bytes):
-        line = b"Tolvane.exe \\\\.\\pipe\\tolvane-db"
-        return helper("pipe", program(), line.hex(), windows_path(path).decode(), str(good_bytes),
-                      env=self.environment())
+        # Every way a named pipe's server ends is the end of the data (NamedPipe, below), and Wine fails no
+        # read of a file, nor cancels one (CancelSynchronousIo finds no read waiting): a read that fails after
+        # good bytes cannot be made here. WindowsSystemTest.cpp tests a failed read of the Windows layer.
+        self.skipTest("no read fails under Wine")
 
 
 class WineTest(OnWine, test_cli.TempDirTest):
@@ -161,13 +160,18 @@ class Failures(OnWine, test_cli.FailureCases):
 
 class SameFeedAsPosixBuild(WineTest):
     """Every byte of each single-byte code page and every byte pair of each double-byte one, through both
-    builds: the same feed bytes, since both decode by one rule from the same Windows tables."""
+    builds: the same feed bytes, since both decode by one rule from the same Windows tables; and the sequences
+    of UTF-8, for a system whose ANSI code page is 65001."""
 
     @staticmethod
     def stored_texts(cp):
-        """Texts of at most 255 bytes that hold every byte, or every pair followed by a blank."""
+        """Texts of at most 255 bytes that hold every byte, or every pair followed by a blank; in UTF-8, every
+        byte from 0x80 on followed by every byte and by the ends of the continuation bytes' range."""
         if cp in (932, 936, 949, 950):
             pieces = [bytes([first, second]) + b" " for first in range(256) for second in range(256)]
+        elif cp == 65001:
+            pieces = [bytes([first, second, third, 0xBF]) + b" " for first in range(0x80, 256) for second in range(256)
+                      for third in (0x80, 0xBF)]
         else:
             pieces = [bytes([byte]) for byte in range(256)]
         texts, text = [], b""
@@ -219,9 +223,36 @@ class FileNames(WineTest):
                 with self.subTest(name, locale=locale, started="by Wine"):
                     self.assertEqual(self.run_converter(name, env=env, cwd=self.dir), (0, self.right, b""))
                 with self.subTest(name, locale=locale, started="by CreateProcessW"):
-                    line = 'Tolvane.exe "%s"' % name
-                    self.assertEqual(helper("runw", program(), line.encode().hex(), env=env, cwd=self.dir),
-                                     (0, self.right, b""))
+                    self.assertEqual(self.run_wide(name, env), (0, self.right, b""))
+
+    def run_wide(self, name, env):
+        """A run on the file name, through CreateProcessW with exactly the UTF-16 command line."""
+        line = 'Tolvane.exe "%s"' % name
+        return helper("runw", program(), line.encode("utf-16-le", "surrogatepass").hex(), env=env, cwd=self.dir)
+
+    def test_verbatim_path_is_the_file_named(self):
+        # Windows drops the trailing dots and blanks of a path it makes absolute, but takes a \\?\ path as
+        # it is: there "x.dat." and "x.dat " are files of their own, beside the decoy "x.dat".
+        self.db(rec(b"decoy", b"", b"x.dat"), "x.dat")
+        for name in ["x.dat.", "x.dat "]:
+            self.db(rec(b"right", b"", b"file.txt"), name)
+        decoy = feed(doc(1, b"decoy", b"x.dat", b"", b"dat"))
+        folder = windows_path(self.dir).decode() + "\\"
+        cases = [("\\\\?\\" + folder + "x.dat.", self.right), ("\\\\?\\" + folder + "x.dat ", self.right),
+                 (folder + "x.dat.", decoy), (folder + "x.dat ", decoy)]
+        env = self.environment(LC_ALL="en_US.UTF-8")
+        for path, expected in cases:
+            with self.subTest(path):
+                self.assertEqual(self.run_converter(path, env=env), (0, expected, b""))
+
+    def test_lone_surrogate_names_no_other_file(self):
+        # An NTFS name may hold a surrogate without its partner. Through UTF-8 it would become U+FFFD and open
+        # the decoy; the program keeps it, so it names its own file only. Wine's file system holds no such
+        # name (it refuses to create one), so here the name names nothing.
+        self.db(rec(b"decoy", b"", b"file.txt"), "a\ufffdb.dat")
+        for name in ["a\ud800b.dat", "a\udfffb.dat"]:
+            with self.subTest(ascii(name)):
+                self.assertEqual(self.run_wide(name, self.environment(LC_ALL="en_US.UTF-8")), (0, b"", b""))
 
     def test_path_of_300_characters(self):
         folder = os.path.join(self.dir, "d" * 120, "\u00e9" * 100)
@@ -235,18 +266,64 @@ class FileNames(WineTest):
 
 
 class NamedPipe(WineTest):
-    """A database read through a pipe (\\\\.\\pipe\\NAME), whose size nobody knows, is read to its end."""
+    """A database read through a named pipe, whose size nobody knows, is read to its end, however its server
+    ends the connection: the end of a pipe cannot tell a server that finished from one that died."""
 
-    def test_same_feed_as_from_the_file(self):
-        many = b"".join(rec(b"nick%d" % i, TTH, b"file%d.txt" % i) for i in range(2000))
-        for name, data in [("empty", b""), ("2000 records and a partial one", many + rec(b"partial")[:200])]:
+    PIPE = r"\\.\pipe\tolvane-db"
+
+    def serve(self, path, end):
+        """The helper serving the file at path on the pipe, started and waiting for its client."""
+        for _ in range(3):
+            server = subprocess.Popen(words("TOLVANE_HELPER_COMMAND") + ["serve", windows_path(path).decode(), end],
+                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                      env=self.environment())
+            if server.stdout.readline() == b"ready\n":
+                return server
+            server.communicate(timeout=60)  # Wine did not start it
+        self.fail("the pipe server did not start")
+
+    def through_pipe(self, path, end, name):
+        """(status, stdout, stderr) of the converter reading the pipe, and the server's (status, stderr)."""
+        server = self.serve(path, end)
+        try:
+            result = self.run_converter(name, env=self.environment())
+        finally:
+            try:
+                _, err = server.communicate(timeout=60)
+            except subprocess.TimeoutExpired:  # its client never came
+                server.kill()
+                _, err = server.communicate()
+        return result, (server.returncode, err)
+
+    def test_every_end_of_the_connection(self):
+        many = b"".join(rec(b"nick%d" % i, TTH, b"file%d.txt" % i) for i in range(2000))  # > one read-ahead
+        data = many + rec(b"partial")[:200]
+        cases = [
+            # what the server sends, how it ends the connection, the pipe's name, its status
+            ("empty", b"", "close", self.PIPE, 0),
+            ("closed", data, "close", self.PIPE, 0),
+            ("flushed and disconnected", data, "disconnect", self.PIPE, 0),
+            ("closed, the \\\\?\\ form", data, "close", r"\\?\pipe\tolvane-db", 0),
+            ("disconnected, the \\\\?\\ form", data, "disconnect", r"\\?\pipe\tolvane-db", 0),
+            # Dies in the middle of record 1001, with data still in the pipe: the reader gets that data, then
+            # the end, and a feed of the 1000 whole records before it - as from the file of those bytes.
+            ("the server dies", many[:1000 * 335 + 167], "die", self.PIPE, 3),
+        ]
+        for name, sent, end, pipe, server_status in cases:
             with self.subTest(name):
-                path = self.db(data)
+                path = self.db(sent)
                 status, expected, err = self.run_converter(path, env=self.environment())
                 self.assertEqual((status, err), (0, b""))
-                line = b"Tolvane.exe \\\\.\\pipe\\tolvane-db"
-                self.assertEqual(helper("pipe", program(), line.hex(), windows_path(path).decode(),
-                                        env=self.environment()), (0, expected, b""))
+                self.assertEqual(self.through_pipe(path, end, pipe), ((0, expected, b""), (server_status, b"")))
+
+    def test_missing_pipe_fails_the_run(self):
+        # Nothing serves it: the open fails, with the system's text, and the report names the pipe as given.
+        for name in [r"\\.\pipe\tolvane-missing", r"\\?\pipe\tolvane-missing"]:
+            with self.subTest(name):
+                status, out, err = self.run_converter(name, env=self.environment())
+                self.assertReport(err, b"EFOpenError",
+                                  b'Cannot open file "' + re.escape(name.encode()) + rb'"\. [^\r\n]*[^.\r\n]')
+                self.assertEqual((status, out), (1, b""))
 
 
 class CommandLine(WineTest):
@@ -407,6 +484,46 @@ class ReleaseZip(WineTest):
         self.assertEqual(out, b"")
         self.assertNotEqual(status, 0)
 
+    def test_sample_on_a_system_of_another_code_page(self):
+        # What the README and the configuration tell a user whose ANSI code page is not 1251: the sample's
+        # feed holds the same documents in other letters, so the example's query word is not in it; a feed
+        # made where 1251 is the ANSI code page and kept in a file reaches the indexer whole through "type".
+        with open(os.path.join(self.folder, "sphinx.conf"), encoding="utf-8") as f:
+            command = re.search(r"^\s*xmlpipe_command\s*=\s*(.*)$", f.read(), re.M).group(1)
+        status, out, err = helper("popen", command.encode().hex(), env=self.environment(LC_ALL="en_US.UTF-8"))
+        self.assertEqual((status, err), (0, b""))
+        self.assertEqual(out.count(b"<sphinx:document "), self.golden.count(b"<sphinx:document "))
+        # The stored "Кино\Брат 2.avi" comes out in the letters that code page 1252 has for its bytes.
+        self.assertIn("<fname>Êèíî\\Áðàò 2.avi<".encode(), out)
+        self.assertNotIn("брат", out.decode().lower())
+        saved = self.db(self.golden, "shares feed.xml")
+        line = 'type "%s"' % windows_path(saved).decode()
+        self.assertEqual(helper("popen", line.encode().hex(), env=self.environment(LC_ALL="en_US.UTF-8")),
+                         (0, self.golden, b""))
+
+
+class PercentSignsThroughCmd(WineTest):
+    """What the README says of % in xmlpipe_command, through cmd as the indexer runs it (_popen)."""
+
+    def test_cases(self):
+        names = ["%PATH%.dat", "50%.dat", "%TOLVANE_UNDEFINED%.dat"]
+        for name in names:
+            self.db(rec(b"Bob", TTH, name.encode()), name)
+        found = {name: feed(doc(1, b"Bob", name.encode(), TTH, b"dat")) for name in names}
+        cases = [
+            # the database as written in the command, what the index gets
+            ("%PATH%.dat", b""),  # cmd has put the value of PATH in its place
+            ("^%PATH^%.dat", b""),  # inside quotes, neither ^ nor %% keeps it out
+            ("%%PATH%%.dat", b""),
+            ("50%.dat", found["50%.dat"]),  # a percent sign of no pair stays
+            ("%TOLVANE_UNDEFINED%.dat", found["%TOLVANE_UNDEFINED%.dat"]),  # nor does a variable no one defined
+        ]
+        folder = windows_path(self.dir).decode()
+        for name, expected in cases:
+            with self.subTest(name):
+                line = '""%s" "%s\\%s""' % (windows_path(program()).decode(), folder, name)
+                self.assertEqual(helper("popen", line.encode().hex(), env=self.environment()), (0, expected, b""))
+
 
 class Sharing(WineTest):
     """The database is opened with no sharing and held for the whole run."""
@@ -442,6 +559,25 @@ class Sharing(WineTest):
                 start, end = code_section(program())
                 self.assertTrue(start <= int(match.group(1), 16) < end, match.group(1))
                 self.assertEqual(self.run_converter(name, env=env, cwd=self.dir)[0], 0)
+
+    def test_report_names_a_verbatim_path_as_given(self):
+        # In the \\?\ form, "x.dat." is a file of its own (not the decoy "x.dat", which is free); held by
+        # another process, it cannot be opened, and the report names it exactly as given.
+        self.db(rec(b"decoy", b"", b"x.dat"), "x.dat")
+        self.db(rec(b"Bob", TTH, b"song.mp3"), "x.dat.")
+        path = "\\\\?\\" + windows_path(self.dir).decode() + "\\x.dat."
+        holder = self.hold(path, self.environment())
+        try:
+            self.assertEqual(holder.stdout.readline(), b"held\n")
+            status, out, err = self.run_converter(path, env=self.environment())
+        finally:
+            holder.stdin.close()
+            holder.wait(timeout=60)
+            holder.stdout.close()
+            holder.stderr.close()
+        self.assertReport(err, b"EFOpenError",
+                          b'Cannot open file "' + re.escape(path.encode()) + rb'"\. [^\r\n]*[^.\r\n]')
+        self.assertEqual((status, out), (1, b""))
 
     def test_converter_holds_the_database_for_the_whole_run(self):
         # The converter stops on a full pipe that nobody reads, in the middle of the feed; meanwhile even an

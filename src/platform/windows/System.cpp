@@ -1,14 +1,15 @@
 // System.cpp (Windows) - the operating-system services of System.h over the Win32 API.
 //
-// Texts crossing this layer (command line, paths, system messages) are UTF-8, through the ...W functions, so
-// that any name Windows can hold reaches the file it names. I/O result codes are GetLastError values as the
-// system gives them.
+// Texts crossing this layer (command line, paths, system messages) are WTF-8 (WindowsText.h), through the ...W
+// functions, so that any name Windows can hold reaches the file it names. I/O result codes are GetLastError
+// values as the system gives them.
 #include "platform/System.h"
 
 #include "platform/CodePages.h"
 #include "platform/Exceptions.h"
 #include "platform/PortableText.h"
 #include "platform/windows/WindowsApi.h"
+#include "platform/windows/WindowsText.h"
 
 #include <algorithm>
 #include <climits>
@@ -28,32 +29,9 @@ HANDLE GStdOutput = nullptr;
 
 HANDLE ToHandle(THandle Handle) { return reinterpret_cast<HANDLE>(Handle); }
 
-std::wstring Wide(std::string_view Text) {
-  if (Text.empty())
-    return {};
-  const int Size = static_cast<int>(std::min<std::size_t>(Text.size(), INT_MAX));
-  std::wstring Result(static_cast<std::size_t>(::MultiByteToWideChar(CP_UTF8, 0, Text.data(), Size, nullptr, 0)),
-                      L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, Text.data(), Size, Result.data(), static_cast<int>(Result.size()));
-  return Result;
-}
-
-// UTF-16 text in UTF-8, or in another code page.
-std::string Utf8(std::wstring_view Text, UINT CodePage = CP_UTF8) {
-  if (Text.empty())
-    return {};
-  const int Size = static_cast<int>(std::min<std::size_t>(Text.size(), INT_MAX));
-  std::string Result(
-      static_cast<std::size_t>(::WideCharToMultiByte(CodePage, 0, Text.data(), Size, nullptr, 0, nullptr, nullptr)),
-      '\0');
-  ::WideCharToMultiByte(CodePage, 0, Text.data(), Size, Result.data(), static_cast<int>(Result.size()), nullptr,
-                        nullptr);
-  return Result;
-}
-
 // The path made absolute against the current directory; empty when the system cannot make it so.
 std::wstring FullPath(const std::string& Path) {
-  const std::wstring Name = Wide(Path);
+  const std::wstring Name = Utf16FromWtf8(Path);
   const DWORD Needed = ::GetFullPathNameW(Name.c_str(), 0, nullptr, nullptr);
   if (Needed == 0)
     return {};
@@ -66,9 +44,12 @@ std::wstring FullPath(const std::string& Path) {
 }
 
 // The name under which the file functions find Path at any length: its absolute path in the \\?\ form,
-// which they take as it is, without the limit of MAX_PATH characters. Device names (\\.\...) stay as
-// they are.
+// which they take as it is, without the limit of MAX_PATH characters. A path the user gave in that form is
+// used exactly as given: making it absolute would strip its trailing dots and blanks and name another file.
+// Device names (\\.\...) stay as they are.
 std::wstring SystemPath(const std::string& Path) {
+  if (IsVerbatimPath(Path))
+    return Utf16FromWtf8(Path);
   const std::wstring Full = FullPath(Path);
   if (Full.empty() || Full.starts_with(LR"(\\?\)") || Full.starts_with(LR"(\\.\)"))
     return Full;
@@ -94,7 +75,7 @@ std::string SystemErrorText(DWORD Code) {
   const DWORD Length =
       ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                        nullptr, Code, 0, reinterpret_cast<wchar_t*>(&Buffer), 0, nullptr);
-  std::string Text = Length > 0 && Buffer != nullptr ? Utf8(std::wstring_view(Buffer, Length)) : std::string();
+  std::string Text = Length > 0 && Buffer != nullptr ? Wtf8FromUtf16(std::wstring_view(Buffer, Length)) : std::string();
   if (Buffer != nullptr)
     ::LocalFree(Buffer);
   return TrimSystemText(std::move(Text));
@@ -116,9 +97,10 @@ void InitProcess() {
 
 std::vector<std::string> Arguments(int, char**) {
   // The command line as the process received it, in UTF-16, split by the program's own rule rather than the
-  // C runtime's (which treats backslashes before quotes as escapes). In UTF-8 the rule's bytes - white space
-  // and the double quote - are never part of another character. Its first word is the program name.
-  std::vector<std::string> Words = SplitCommandLine(Utf8(::GetCommandLineW()));
+  // C runtime's (which treats backslashes before quotes as escapes). In WTF-8 the rule's bytes - white space
+  // and the double quote - are never part of another character, and a name with a lone surrogate keeps it.
+  // Its first word is the program name.
+  std::vector<std::string> Words = SplitCommandLine(Wtf8FromUtf16(::GetCommandLineW()));
   if (!Words.empty())
     Words.erase(Words.begin());
   return Words;
@@ -153,16 +135,19 @@ std::uintptr_t ImageOffset(const void* Address) {
 
 bool IsExistingNonDirectory(const std::string& Path) {
   const std::wstring Name = SystemPath(Path);
-  // The system reports no attributes of a named pipe (\\.\pipe\NAME): for a pipe, the open decides.
-  if (Name.size() > 9 && ::CompareStringOrdinal(Name.c_str(), 9, LR"(\\.\pipe\)", 9, TRUE) == CSTR_EQUAL)
+  // The system reports no attributes of a named pipe: for a pipe, the open decides, so that a pipe that is not
+  // there fails the run rather than giving an empty feed.
+  if (IsNamedPipePath(Name))
     return true;
   const DWORD Attributes = ::GetFileAttributesW(Name.c_str());
   return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 std::string ExpandFileName(const std::string& Path) {
+  if (IsVerbatimPath(Path))
+    return Path; // the name opened, as SystemPath uses it
   const std::wstring Full = FullPath(Path);
-  return Full.empty() ? Path : Utf8(Full);
+  return Full.empty() ? Path : Wtf8FromUtf16(Full);
 }
 
 THandle FileOpenExclusive(const std::string& Path) {
@@ -186,8 +171,13 @@ std::int64_t FileSize(THandle Handle) {
 
 std::int64_t FileRead(THandle Handle, void* Buffer, std::int64_t Count) {
   DWORD Got = 0;
-  if (!::ReadFile(ToHandle(Handle), Buffer, CallSize(Count), &Got, nullptr))
-    return ::GetLastError() == ERROR_BROKEN_PIPE ? 0 : Failed(); // a pipe whose writer has gone has ended
+  if (!::ReadFile(ToHandle(Handle), Buffer, CallSize(Count), &Got, nullptr)) {
+    // A pipe has ended when its writer has closed it (ERROR_BROKEN_PIPE) or, as a Win32 server ends a
+    // connection after flushing it, disconnected it (ERROR_PIPE_NOT_CONNECTED). Neither tells a writer that
+    // finished from one that died: the end of the data is all a pipe can show.
+    const DWORD Error = ::GetLastError();
+    return Error == ERROR_BROKEN_PIPE || Error == ERROR_PIPE_NOT_CONNECTED ? 0 : Failed();
+  }
   return Got;
 }
 
