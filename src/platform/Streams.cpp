@@ -21,18 +21,21 @@ std::int64_t THandleStream::Seek(std::int64_t Offset, TSeekOrigin Origin) {
 
 // ---- TFileStream ----
 
-TFileStream::TFileStream(const std::string& FileName)
-    : THandleStream(sys::FileOpenExclusive(FileName)), FBuffer(new char[ReadAheadSize]) {
+TFileStream::TFileStream(sys::TFileHandle File)
+    : THandleStream(File.Get()), FFile(std::move(File)), FBuffer(new char[ReadAheadSize]) {
   FSize = sys::FileSize(Handle());
   FSeekable = FSize >= 0;
 }
-
-TFileStream::~TFileStream() { sys::FileClose(Handle()); }
 
 std::int32_t TFileStream::ReadFilling(void* Buffer, std::int32_t Count) {
   auto* Out = static_cast<char*>(Buffer);
   std::int32_t Done = 0;
   SetReadError(0);
+  // A file of unknown size: all that is asked for into the read-ahead first, so that it stays there after the
+  // read, and a seek back over it - a record stream's ReadRecord - finds it.
+  if (!FSeekable && Count <= ReadAheadSize)
+    while (FBufferStart + FBufferLength < FPosition + Count && ReadMore()) {
+    }
   while (Done < Count) {
     const std::int64_t Offset = FPosition - FBufferStart;
     if (Offset >= 0 && Offset < FBufferLength) {

@@ -68,9 +68,9 @@ public:
   // How far GetSize reads ahead of the position in a file of unknown size.
   static constexpr std::int32_t LookAhead = ReadAheadSize / 2;
 
-  // Raises EFOpenError when the file cannot be opened; nothing stays open then.
-  explicit TFileStream(const std::string& FileName);
-  ~TFileStream() override;
+  // Raises EFOpenError when the file cannot be opened; nothing stays open then, nor when anything after the
+  // open fails (the read-ahead buffer cannot be had).
+  explicit TFileStream(const std::string& FileName) : TFileStream(sys::FileOpenExclusive(FileName)) {}
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
 
@@ -103,6 +103,8 @@ public:
   std::int64_t GetSize() final { return FSeekable ? FSize : SizeReadingAhead(); }
 
 private:
+  explicit TFileStream(sys::TFileHandle File);
+
   // Read, when the read-ahead does not hold all that is asked for.
   std::int32_t ReadFilling(void* Buffer, std::int32_t Count);
   // GetSize of a file of unknown size.
@@ -111,6 +113,7 @@ private:
   // the file has ended or a read has failed.
   bool ReadMore();
 
+  sys::TFileHandle FFile; // closed when the stream is freed
   std::unique_ptr<char[]> FBuffer;
   std::int64_t FBufferStart = 0; // file offset of FBuffer[0]
   std::int64_t FBufferLength = 0;

@@ -44,9 +44,29 @@ bool IsExistingNonDirectory(const std::string& Path);
 // The path made absolute against the current directory.
 std::string ExpandFileName(const std::string& Path);
 
-// Open for reading with no sharing: fails while another process holds the file. Raises EFOpenError.
-THandle FileOpenExclusive(const std::string& Path);
 void FileClose(THandle Handle);
+
+// An open file, closed when its owner is freed: moved from owner to owner, never copied, so that no way out of
+// a function can leave it open.
+class TFileHandle {
+public:
+  explicit TFileHandle(THandle Handle) : FHandle(Handle) {}
+  TFileHandle(TFileHandle&& Other) noexcept : FHandle(Other.FHandle) { Other.FHandle = Closed; }
+  TFileHandle& operator=(TFileHandle&&) = delete;
+  TFileHandle(const TFileHandle&) = delete;
+  ~TFileHandle() {
+    if (FHandle != Closed)
+      FileClose(FHandle);
+  }
+  THandle Get() const { return FHandle; }
+
+private:
+  static constexpr THandle Closed = -1;
+  THandle FHandle;
+};
+
+// Open for reading with no sharing: fails while another process holds the file. Raises EFOpenError.
+TFileHandle FileOpenExclusive(const std::string& Path);
 
 // The size of an open file, or -1 when the system cannot tell it (a pipe, a FIFO, a socket, a character
 // device): such a file is read to its end.

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <stdexcept>
 
 namespace tolvane {
 namespace {
@@ -74,6 +75,38 @@ TEST(ConverterTest, MoreThan2To31RecordsAreConverted) {
   EXPECT_NE(Sink.Bytes.find("<sphinx:document id=\"1\">\r\n<nic>first</nic>\r\n<fname>a.txt</fname>"),
             std::string::npos);
   EXPECT_NE(Sink.Bytes.find("<sphinx:document id=\"2\">\r\n<nic></nic>"), std::string::npos);
+}
+
+// A stream with larger records gives the documents of their first 335 bytes; one with smaller records, which
+// cannot hold a share record, is refused before anything is written.
+TEST(ConverterTest, RecordSizeOfTheStream) {
+  struct TSizedStream : TRecordStream {
+    TSizedStream(const std::string& Path, std::int64_t Size) : TRecordStream(Path), FSize(Size) {}
+    std::int64_t RecordSize() const override { return FSize; }
+    std::int64_t FSize;
+  };
+  test::TTempDir Dir;
+  const std::string Trailer(65, 'z');
+  const std::string Path =
+      Dir.Write("400.dat", test::Record("a", "", "a.txt") + Trailer + test::Record("b", "", "b.txt") + Trailer);
+  const TFieldPreparer Preparer(1252);
+  {
+    test::TRecordingSink Sink;
+    TFeedOutput Out(Sink);
+    TSizedStream Stream(Path, 400);
+    WriteFeed(Stream, Preparer, Out);
+    Out.Flush();
+    EXPECT_NE(Sink.Bytes.find("<sphinx:document id=\"2\">\r\n<nic>b</nic>\r\n<fname>b.txt</fname>"), std::string::npos)
+        << Sink.Bytes;
+  }
+  {
+    test::TRecordingSink Sink;
+    TFeedOutput Out(Sink);
+    TSizedStream Stream(Path, 334);
+    EXPECT_THROW(WriteFeed(Stream, Preparer, Out), std::length_error);
+    Out.Flush();
+    EXPECT_EQ(Sink.Bytes, "");
+  }
 }
 
 } // namespace

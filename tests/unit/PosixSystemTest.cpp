@@ -16,11 +16,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 namespace tolvane::sys {
 namespace {
@@ -157,6 +159,38 @@ TEST(PosixFileTest, FileShrunkAfterOpenGivesAShortRead) {
   ASSERT_TRUE(Stream.Next()); // the size was taken at open
   ShareRecord R;
   EXPECT_EQ(Stream.ReadRecord(&R), 10);
+}
+
+// From a pipe, a record read is found again by a seek back over it, however far the stream has read ahead:
+// ReadRecord stays on its record with no look-ahead of Next's before it.
+TEST(PosixPipeTest, ReadRecordStaysOnTheRecordOfAPipe) {
+  int Ends[2];
+  ASSERT_EQ(::pipe(Ends), 0);
+  ::signal(SIGPIPE, SIG_IGN);
+  constexpr int Records = 2000; // more than one read-ahead buffer
+  std::thread Writer([&Ends] {
+    std::string Bytes;
+    for (int I = 1; I <= Records; ++I)
+      Bytes += test::Record("r" + std::to_string(I), "", "");
+    // In pieces that end inside records, so that reads of the pipe do too.
+    for (std::size_t At = 0; At < Bytes.size(); At += 1001)
+      if (::write(Ends[1], Bytes.data() + At, std::min<std::size_t>(1001, Bytes.size() - At)) <= 0)
+        break;
+    ::close(Ends[1]);
+  });
+  [&Ends] {
+    TRecordStream Stream("/dev/fd/" + std::to_string(Ends[0]));
+    ShareRecord Record;
+    for (int I = 1; I <= Records; ++I) {
+      ASSERT_EQ(Stream.ReadRecord(&Record), 335) << I;
+      ASSERT_EQ(Record.Value(Record.Nick), "r" + std::to_string(I));
+      ASSERT_EQ(Stream.RecNo(), I);
+      Stream.Seek(std::int32_t{335}, TSeekOrigin::Current); // on to the next record, without Next
+    }
+    EXPECT_EQ(Stream.ReadRecord(&Record), 0);
+  }();
+  ::close(Ends[0]); // a writer stopped short by a failure above now fails too, and ends
+  Writer.join();
 }
 
 // A code page the C library cannot convert is an error, not empty text; a converter that cannot be loaded for

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <random>
 
 namespace tolvane {
@@ -194,6 +196,20 @@ TEST(FileStreamTest, ReadAheadGivesTheFileBytes) {
   }
 }
 
+// The file is closed on every way out of the stream's making: when its read-ahead buffer cannot be had, the
+// file can be opened again at once, which a handle left open (and holding it) would prevent.
+bool GFailReadAhead = false;
+
+TEST(FileStreamTest, NothingStaysOpenWhenTheStreamCannotBeMade) {
+  test::TTempDir Dir;
+  const std::string Path = Dir.Write("db.dat", Record("n", "", ""));
+  GFailReadAhead = true;
+  EXPECT_THROW(TRecordStream Stream(Path), std::bad_alloc);
+  GFailReadAhead = false;
+  TRecordStream Stream(Path);
+  EXPECT_EQ(Stream.RecordCount(), 1);
+}
+
 TEST(FileStreamTest, SeekBeforeTheStartIsRefused) {
   test::TTempDir Dir;
   TFileStream Stream(Dir.Write("f.dat", "abcdef"));
@@ -205,3 +221,14 @@ TEST(FileStreamTest, SeekBeforeTheStartIsRefused) {
 
 } // namespace
 } // namespace tolvane
+
+// Arrays from the heap, but the read-ahead buffer while the test above asks for its allocation to fail.
+void* operator new[](std::size_t Size) {
+  if (tolvane::GFailReadAhead && Size == static_cast<std::size_t>(tolvane::TFileStream::ReadAheadSize))
+    throw std::bad_alloc();
+  if (void* Memory = std::malloc(Size != 0 ? Size : 1))
+    return Memory;
+  throw std::bad_alloc();
+}
+void operator delete[](void* Memory) noexcept { std::free(Memory); }
+void operator delete[](void* Memory, std::size_t) noexcept { std::free(Memory); }

@@ -184,7 +184,8 @@ TEST(WindowsFileTest, EveryEndOfANamedPipeIsTheEndOfTheData) {
     const HANDLE Server = ::CreateNamedPipeA(R"(\\.\pipe\tolvane-unit)", PIPE_ACCESS_OUTBOUND,
                                              PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 0, 0, nullptr);
     ASSERT_NE(Server, INVALID_HANDLE_VALUE);
-    const THandle Client = FileOpenExclusive(Name);
+    const TFileHandle File = FileOpenExclusive(Name);
+    const THandle Client = File.Get();
     EXPECT_EQ(FileSize(Client), -1); // read to its end
     DWORD Put = 0;
     ASSERT_TRUE(::WriteFile(Server, "abc", 3, &Put, nullptr));
@@ -196,7 +197,6 @@ TEST(WindowsFileTest, EveryEndOfANamedPipeIsTheEndOfTheData) {
     }
     ::CloseHandle(Server);
     EXPECT_EQ(FileRead(Client, Buffer, sizeof Buffer), 0);
-    FileClose(Client);
   }
 }
 

@@ -154,7 +154,7 @@ int InheritedSocket(const std::string& Path) {
 
 } // namespace
 
-THandle FileOpenExclusive(const std::string& Path) {
+TFileHandle FileOpenExclusive(const std::string& Path) {
   int Fd;
   do
     Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -173,7 +173,7 @@ THandle FileOpenExclusive(const std::string& Path) {
       Locked = ::flock(Fd, LOCK_EX | LOCK_NB);
     while (Locked == -1 && errno == EINTR);
     if (Locked == 0)
-      return Fd;
+      return TFileHandle(Fd);
     const int Error = errno;
     ::close(Fd);
     errno = Error;

@@ -150,12 +150,12 @@ std::string ExpandFileName(const std::string& Path) {
   return Full.empty() ? Path : Wtf8FromUtf16(Full);
 }
 
-THandle FileOpenExclusive(const std::string& Path) {
+TFileHandle FileOpenExclusive(const std::string& Path) {
   // Share mode 0: while the file is open nobody else can open it, and the open fails while anybody else has.
   const HANDLE File =
       ::CreateFileW(SystemPath(Path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (File != INVALID_HANDLE_VALUE)
-    return reinterpret_cast<THandle>(File);
+    return TFileHandle(reinterpret_cast<THandle>(File));
   const DWORD Error = ::GetLastError();
   RaiseFOpenError(ExpandFileName(Path), SystemErrorText(Error));
 }
