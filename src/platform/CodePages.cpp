@@ -1,20 +1,18 @@
-// CodePages.cpp - the ANSI code pages' double-byte facts, the checks of TCodePageTable that need no system
+// CodePages.cpp - the code pages' facts from their table, the checks of TCodePageTable that need no system
 // call, and the code page of a locale name.
 #include "platform/CodePages.h"
 
+#include "platform/CodePageTable.h"
 #include "platform/System.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
+#include <iterator>
 #include <string>
 
 namespace tolvane::sys {
 
 namespace {
-
-constexpr std::array<int, 14> AnsiCodePages = {874,  932,  936,  949,  950,  1250, 1251,
-                                               1252, 1253, 1254, 1255, 1256, 1257, 1258};
 
 std::string Lower(std::string_view S) {
   std::string R(S);
@@ -31,16 +29,24 @@ bool AllLetters(std::string_view S) {
   return std::all_of(S.begin(), S.end(), [](char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'); });
 }
 
-// A charset part naming a code page: CPnnn or WINDOWS-nnn for a Windows ANSI code page or UTF-8 (65001), and
-// the usual names of the East Asian ones. 0 when it names none; "UTF-8" is the terminal's, not the database's.
+// True when the blank-separated Words hold Word.
+bool HasWord(std::string_view Words, std::string_view Word) {
+  while (!Words.empty()) {
+    const auto Blank = Words.find(' ');
+    if (Words.substr(0, Blank) == Word)
+      return true;
+    Words = Blank == std::string_view::npos ? std::string_view() : Words.substr(Blank + 1);
+  }
+  return false;
+}
+
+// A charset part naming a code page of the table: CPnnn or WINDOWS-nnn, or one of its other names (SJIS, GBK,
+// BIG5, ...). 0 when it names none; "UTF-8" is the terminal's, not the database's.
 int CodePageOfCharset(std::string_view Charset) {
   const std::string Name = Lower(Charset);
-  if (Name == "sjis" || Name == "shift_jis")
-    return 932;
-  if (Name == "gbk")
-    return 936;
-  if (Name == "big5")
-    return 950;
+  for (const TCodePage& Row : CodePages)
+    if (HasWord(Lower(Row.Charsets), Name))
+      return Row.Number;
   std::string_view Digits;
   if (Name.starts_with("cp"))
     Digits = std::string_view(Name).substr(2);
@@ -49,33 +55,8 @@ int CodePageOfCharset(std::string_view Charset) {
   if (Digits.empty() || Digits.size() > 5 || !AllDigits(Digits))
     return 0;
   const int Number = std::stoi(std::string(Digits));
-  return IsAnsiCodePage(Number) || Number == Utf8CodePage ? Number : 0;
+  return FindCodePage(Number) != nullptr ? Number : 0;
 }
-
-// The scripts Windows gives an ANSI code page, with it. Every other script gives UTF-8.
-struct TScriptCodePage {
-  std::string_view Script;
-  int CodePage;
-};
-constexpr TScriptCodePage ScriptCodePages[] = {
-    {"Latn", 1252}, {"Cyrl", 1251}, {"Grek", 1253}, {"Hebr", 1255}, {"Arab", 1256},
-    {"Thai", 874},  {"Jpan", 932},  {"Hans", 936},  {"Kore", 949},  {"Hant", 950},
-};
-
-// The languages in Latin script that Windows gives another code page than 1252.
-struct TLanguageCodePage {
-  std::string_view Language;
-  int CodePage;
-};
-// clang-format off
-constexpr TLanguageCodePage LatinCodePages[] = {
-    {"bs", 1250}, {"cs", 1250}, {"hr", 1250}, {"hu", 1250}, {"pl", 1250}, {"ro", 1250}, {"sk", 1250},
-    {"sl", 1250}, {"sq", 1250}, {"sr", 1250}, {"tk", 1250},
-    {"az", 1254}, {"tr", 1254}, {"uz", 1254},
-    {"et", 1257}, {"lt", 1257}, {"lv", 1257},
-    {"vi", 1258},
-};
-// clang-format on
 
 // The script each language is written in when its locale name gives none, for the languages of the C
 // library's locales and of Windows' that are not written in Latin script; every other language is. Kurdish
@@ -162,35 +143,37 @@ std::string ScriptOfLocale(std::string_view Language, std::string_view Script, s
   return std::string(Usual);
 }
 
+// The code page Windows gives a language in a script: for Latin script, the one that names the language, else
+// 1252; for another script, the one of the script; UTF-8 for a script no code page holds.
 int CodePageOfLanguageInScript(std::string_view Language, std::string_view Script) {
   if (Script == "Latn")
-    for (const auto& Entry : LatinCodePages)
-      if (Entry.Language == Language)
-        return Entry.CodePage;
-  for (const auto& Entry : ScriptCodePages)
-    if (Entry.Script == Script)
-      return Entry.CodePage;
+    for (const TCodePage& Row : CodePages)
+      if (HasWord(Row.Languages, Language))
+        return Row.Number;
+  for (const TCodePage& Row : CodePages)
+    if (Row.Script == Script)
+      return Row.Number;
   return Utf8CodePage;
 }
 
 } // namespace
 
 bool IsAnsiCodePage(int CodePage) {
-  return std::find(AnsiCodePages.begin(), AnsiCodePages.end(), CodePage) != AnsiCodePages.end();
+  const TCodePage* Row = FindCodePage(CodePage);
+  return Row != nullptr && Row->Kind != TCodePageKind::Utf8;
 }
 
 bool IsDoubleByteCodePage(int CodePage) {
-  return CodePage == 932 || CodePage == 936 || CodePage == 949 || CodePage == 950;
+  const TCodePage* Row = FindCodePage(CodePage);
+  return Row != nullptr && Row->Kind == TCodePageKind::DoubleByte;
 }
 
 bool IsLeadByte(int CodePage, unsigned char Byte) {
-  switch (CodePage) {
-  case 932: return (Byte >= 0x81 && Byte <= 0x9F) || (Byte >= 0xE0 && Byte <= 0xFC);
-  case 936:
-  case 949:
-  case 950: return Byte >= 0x81 && Byte <= 0xFE;
-  default: return false;
-  }
+  const TCodePage* Row = FindCodePage(CodePage);
+  return Row != nullptr && Row->Kind == TCodePageKind::DoubleByte &&
+         std::any_of(std::begin(Row->Lead), std::end(Row->Lead), [Byte](const TByteRange& Range) {
+           return Range.First != 0 && Byte >= Range.First && Byte <= Range.Last;
+         });
 }
 
 int TCodePageTable::Character(std::string_view Bytes) const {

@@ -55,8 +55,12 @@ void StartElement(void* User, const XML_Char* Name, const XML_Char** Attributes)
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-  static const int CodePages[] = {874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 932, 936, 949, 950, 65001};
-  static const std::vector<TFieldPreparer> Preparers(std::begin(CodePages), std::end(CodePages));
+  static const std::vector<TFieldPreparer> Preparers = [] {
+    std::vector<TFieldPreparer> Each;
+    for (const sys::TCodePage& Row : sys::CodePages)
+      Each.emplace_back(Row.Number);
+    return Each;
+  }();
   static const std::string Path = "/tmp/tolvane-fuzz-db-" + std::to_string(::getpid()) + ".dat";
   if (FILE* File = std::fopen(Path.c_str(), "wb")) {
     std::fwrite(Data, 1, Size, File);
@@ -66,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   }
   for (std::size_t Index = 0; Index < Preparers.size(); ++Index) {
     const TFieldPreparer& Preparer = Preparers[Index];
-    const int CodePage = CodePages[Index];
+    const int CodePage = sys::CodePages[Index].Number;
     TMemorySink Sink;
     TFeedOutput Out(Sink);
     try {

@@ -6,21 +6,23 @@
 #include "fieldtext/FieldPreparer.h"
 #include "fieldtext/FieldText.h"
 #include "fieldtext/XmlText.h"
+#include "platform/CodePageTable.h"
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
 using namespace tolvane;
 
-struct TCodePage {
-  explicit TCodePage(int Number) : Converter(Number), Preparer(Number) {}
+struct TRules {
+  explicit TRules(int Number) : Converter(Number), Preparer(Number) {}
   TAnsiToUtf8 Converter;
   TFieldPreparer Preparer;
 };
 
-void CheckField(const TCodePage& CodePage, std::string_view Stored, std::string& Prepared) {
+void CheckField(const TRules& CodePage, std::string_view Stored, std::string& Prepared) {
   CodePage.Preparer.Prepare(Stored, Prepared);
   fuzz::CheckFeedText(Prepared);
   // The same as the three rules one after the other, whatever way the preparer takes.
@@ -34,15 +36,17 @@ void CheckField(const TCodePage& CodePage, std::string_view Stored, std::string&
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-  static const TCodePage CodePages[] = {TCodePage(874),  TCodePage(1250), TCodePage(1251), TCodePage(1252),
-                                        TCodePage(1253), TCodePage(1254), TCodePage(1255), TCodePage(1256),
-                                        TCodePage(1257), TCodePage(1258), TCodePage(932),  TCodePage(936),
-                                        TCodePage(949),  TCodePage(950),  TCodePage(65001)};
+  static const std::vector<TRules> CodePages = [] {
+    std::vector<TRules> Each;
+    for (const sys::TCodePage& Row : sys::CodePages)
+      Each.emplace_back(Row.Number);
+    return Each;
+  }();
   ShareRecord Record;
   std::memset(&Record, 0, sizeof Record);
   std::memcpy(&Record, Data, std::min(Size, sizeof Record));
   std::string Nic, Tth, Fname;
-  for (const TCodePage& CodePage : CodePages) {
+  for (const TRules& CodePage : CodePages) {
     CheckField(CodePage, Record.Value(Record.Nick), Nic);
     CheckField(CodePage, Record.Value(Record.TTH), Tth);
     CheckField(CodePage, Record.Value(Record.FileName), Fname);

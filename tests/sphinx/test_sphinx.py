@@ -27,6 +27,7 @@ ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
+import codepages  # noqa: E402
 import sharedb  # noqa: E402
 from tolvane_run import command  # noqa: E402
 
@@ -37,8 +38,9 @@ SKIP_STATUS = 77  # CTest's SKIP_RETURN_CODE for this test
 
 RECORDS = 5000
 SEED = 20091224
-# Every Windows ANSI code page the converter knows, by a locale whose charset part names it.
-CODE_PAGES = (874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 65001)
+# Every code page the converter reads, from the table of them; each is chosen by a locale whose charset part
+# names it.
+CODE_PAGES = codepages.NUMBERS
 # The one warning indexer gives for every feed: the schema has text fields only.
 NO_ATTRIBUTES = "WARNING: Attribute count is 0: switching to none docinfo"
 
@@ -386,6 +388,7 @@ class SearchServerTest(unittest.TestCase):
                 self.assertIn(["indexed_documents", str(documents)], rows)
 
     def test_names_are_found_as_people_type_them(self):
+        self.assertEqual(sorted(NAMES), sorted(CODE_PAGES), "names of every code page of the table, and no other")
         if self.searchd_error:
             self.fail(self.searchd_error)
         for cp, (names, queries) in NAMES.items():

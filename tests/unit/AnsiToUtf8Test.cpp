@@ -1,6 +1,7 @@
 // AnsiToUtf8Test.cpp - decoding stored texts by code page: the Windows tables, bytes that start no
 // character, every pair of the double-byte code pages.
 #include "fieldtext/AnsiToUtf8.h"
+#include "platform/CodePageTable.h"
 #include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>
@@ -127,11 +128,10 @@ TEST(AnsiToUtf8Test, EveryPairOfTheDoubleByteCodePages) {
   }
 }
 
-TEST(AnsiToUtf8Test, SingleAndMultiByteCodePages) {
-  for (const int CodePage : {874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258})
-    EXPECT_FALSE(TAnsiToUtf8(CodePage).IsMultiByte()) << CodePage;
-  for (const int CodePage : {932, 936, 949, 950, 65001})
-    EXPECT_TRUE(TAnsiToUtf8(CodePage).IsMultiByte()) << CodePage;
+// Every code page of the table decodes on this system, each of its kind.
+TEST(AnsiToUtf8Test, EveryCodePageOfTheTable) {
+  for (const sys::TCodePage& Row : sys::CodePages)
+    EXPECT_EQ(TAnsiToUtf8(Row.Number).IsMultiByte(), Row.Kind != sys::TCodePageKind::SingleByte) << Row.Number;
 }
 
 // Code page 65001: UTF-8 as it is, and one U+FFFD for each longest start of a sequence that cannot be

@@ -1,27 +1,40 @@
 // CodePagesTest.cpp - lead bytes of the double-byte code pages, and the code page of a locale name.
 #include "platform/CodePages.h"
+#include "platform/CodePageTable.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
 namespace tolvane::sys {
 namespace {
 
+// The lead bytes, stated here apart from the table of code pages (each double-byte code page as Windows' table
+// has it), for every code page of the table: a code page added to the table needs its row here too.
 TEST(CodePagesTest, LeadByteRanges) {
-  // code page, first and last lead byte of each range
-  const std::pair<int, std::vector<std::pair<int, int>>> Cases[] = {
+  // code page, first and last lead byte of each range; none for the others
+  const std::map<int, std::vector<std::pair<int, int>>> DoubleByte = {
       {932, {{0x81, 0x9F}, {0xE0, 0xFC}}},
       {936, {{0x81, 0xFE}}},
       {949, {{0x81, 0xFE}}},
       {950, {{0x81, 0xFE}}},
-      {1252, {}},
-      {874, {}},
   };
-  for (const auto& [CodePage, Ranges] : Cases) {
+  const std::set<int> Other = {874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 65001};
+  std::set<int> Stated = Other;
+  for (const auto& [CodePage, Ranges] : DoubleByte)
+    Stated.insert(CodePage);
+  std::set<int> Table;
+  for (const TCodePage& Row : CodePages)
+    Table.insert(Row.Number);
+  EXPECT_EQ(Stated, Table) << "every code page of the table, and no other, is stated here";
+  for (const int CodePage : Table) {
+    const auto Found = DoubleByte.find(CodePage);
+    const std::vector<std::pair<int, int>> Ranges =
+        Found != DoubleByte.end() ? Found->second : std::vector<std::pair<int, int>>();
     EXPECT_EQ(IsDoubleByteCodePage(CodePage), !Ranges.empty());
     for (int Byte = 0; Byte < 256; ++Byte) {
       bool Lead = false;

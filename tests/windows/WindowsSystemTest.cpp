@@ -4,6 +4,7 @@
 #include "../unit/TempFile.h"
 #include "BigDB/RecordStream.h"
 #include "fieldtext/AnsiToUtf8.h"
+#include "platform/CodePageTable.h"
 #include "platform/CodePages.h"
 #include "platform/Exceptions.h"
 #include "platform/PortableText.h"
@@ -213,7 +214,8 @@ TEST(WindowsFileTest, AFailedReadIsAFailure) {
 
 // The lead-byte ranges the program knows are the system's own.
 TEST(WindowsCodePageTest, LeadBytesAreTheSystems) {
-  for (const int CodePage : {874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258}) {
+  for (const TCodePage& Row : CodePages) {
+    const int CodePage = Row.Number;
     CPINFO Info;
     ASSERT_TRUE(::GetCPInfo(static_cast<UINT>(CodePage), &Info)) << CodePage;
     EXPECT_EQ(IsDoubleByteCodePage(CodePage), Info.MaxCharSize == 2) << CodePage;

@@ -26,15 +26,14 @@ import zipfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
 import test_cli  # noqa: E402
+import codepages  # noqa: E402
 from tolvane_run import command, index_settings, report_head, sharedb  # noqa: E402
 
 rec, doc, feed = sharedb.record, sharedb.document, sharedb.feed
 TTH = b"T" * 39
 
-# The locale each ANSI code page is tested with.
-LOCALE_OF = {874: "th_TH", 932: "ja_JP", 936: "zh_CN", 949: "ko_KR", 950: "zh_TW", 1250: "pl_PL",
-             1251: "ru_RU", 1253: "el_GR", 1254: "tr_TR", 1255: "he_IL", 1256: "ar_EG", 1257: "lt_LT",
-             1258: "vi_VN", 65001: "hi_IN"}
+# The locale each code page of the table is tested with.
+LOCALE_OF = {cp.number: cp.locale for cp in codepages.ALL}
 # Locales the cases of test_cli and of this module name besides.
 OTHER_LOCALES = ["uk_UA", "en_US"]
 
@@ -51,7 +50,7 @@ def setUpModule():
     compiled = os.path.join(LOCPATH, "compiled")
     subprocess.run(["localedef", "-i", "C", "-f", "UTF-8", compiled], stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True)
-    for name in [LOCALE_OF[cp] for cp in LOCALE_OF] + OTHER_LOCALES:
+    for name in sorted(set(LOCALE_OF.values()) | set(OTHER_LOCALES)):
         shutil.copytree(compiled, os.path.join(LOCPATH, name + ".UTF-8"))
 
 
@@ -167,9 +166,10 @@ class SameFeedAsPosixBuild(WineTest):
     def stored_texts(cp):
         """Texts of at most 255 bytes that hold every byte, or every pair followed by a blank; in UTF-8, every
         byte from 0x80 on followed by every byte and by the ends of the continuation bytes' range."""
-        if cp in (932, 936, 949, 950):
+        kind = codepages.BY_NUMBER[cp].kind
+        if kind == "DoubleByte":
             pieces = [bytes([first, second]) + b" " for first in range(256) for second in range(256)]
-        elif cp == 65001:
+        elif kind == "Utf8":
             pieces = [bytes([first, second, third, 0xBF]) + b" " for first in range(0x80, 256) for second in range(256)
                       for third in (0x80, 0xBF)]
         else:

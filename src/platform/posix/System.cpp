@@ -1,10 +1,13 @@
-// System.cpp (POSIX) - the operating-system services of System.h on Linux.
+// System.cpp (POSIX) - the operating-system services of System.h on POSIX systems. What only some of them
+// offer is asked of posix/Variant.h, one file per kind of system.
 #include "platform/System.h"
 
+#include "platform/CodePageTable.h"
 #include "platform/CodePages.h"
 #include "platform/Exceptions.h"
 #include "platform/PortableText.h"
 #include "platform/posix/SystemHooks.h"
+#include "platform/posix/Variant.h"
 #include "platform/posix/WindowsCharacters.h"
 
 #include <dlfcn.h>    // dladdr: the image base for report addresses
@@ -15,7 +18,7 @@
 #include <sys/file.h> // flock: the no-sharing open
 #include <sys/mman.h> // mmap: the address space a converter needs
 #include <sys/stat.h> // stat, fstat
-#include <unistd.h>   // read, write, lseek, isatty, readlink, getcwd
+#include <unistd.h>   // read, write, lseek, isatty, getcwd
 
 #include <algorithm>
 #include <bit>
@@ -65,6 +68,15 @@ std::int64_t Failed() {
   return -1;
 }
 
+// Call, repeated while a signal interrupts it: the result of the first call that is not so interrupted.
+template <typename TCall> auto Uninterrupted(TCall Call) {
+  for (;;) {
+    const auto Result = Call();
+    if (Result != -1 || errno != EINTR)
+      return Result;
+  }
+}
+
 } // namespace
 
 // ---- Process ----
@@ -107,9 +119,8 @@ std::string_view ModuleFileName() {
   static std::size_t NameSize = 0;
   if (NameSize == 0) {
     char Path[PATH_MAX];
-    const ssize_t Length = ::readlink("/proc/self/exe", Path, sizeof Path);
-    const std::string_view Found = Length > 0 ? std::string_view(Path, static_cast<std::size_t>(Length)) : "Tolvane";
-    const std::string_view Base = Found.substr(Found.rfind('/') + 1).substr(0, NAME_MAX);
+    const std::string_view Found = ExecutablePath(Path, sizeof Path);
+    const std::string_view Base = Found.empty() ? "Tolvane" : Found.substr(Found.rfind('/') + 1).substr(0, NAME_MAX);
     std::copy(Base.begin(), Base.end(), Name);
     NameSize = Base.size();
   }
@@ -155,10 +166,7 @@ int InheritedSocket(const std::string& Path) {
 } // namespace
 
 TFileHandle FileOpenExclusive(const std::string& Path) {
-  int Fd;
-  do
-    Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-  while (Fd == -1 && errno == EINTR);
+  int Fd = Uninterrupted([&Path] { return ::open(Path.c_str(), O_RDONLY | O_CLOEXEC); });
   if (Fd == -1 && errno == ENXIO) {
     const int Error = errno;
     Fd = InheritedSocket(Path);
@@ -168,11 +176,7 @@ TFileHandle FileOpenExclusive(const std::string& Path) {
   if (Fd != -1) {
     // POSIX files have no share modes: an exclusive lock, refused at once while another process holds a
     // lock on the file, stands for opening without sharing.
-    int Locked;
-    do
-      Locked = ::flock(Fd, LOCK_EX | LOCK_NB);
-    while (Locked == -1 && errno == EINTR);
-    if (Locked == 0)
+    if (Uninterrupted([Fd] { return ::flock(Fd, LOCK_EX | LOCK_NB); }) == 0)
       return TFileHandle(Fd);
     const int Error = errno;
     ::close(Fd);
@@ -198,10 +202,8 @@ std::int64_t FileSize(THandle Handle) {
 }
 
 std::int64_t FileRead(THandle Handle, void* Buffer, std::int64_t Count) {
-  ssize_t Got;
-  do
-    Got = hooks::RawRead(static_cast<int>(Handle), Buffer, static_cast<std::size_t>(Count));
-  while (Got == -1 && errno == EINTR);
+  const ssize_t Got =
+      Uninterrupted([&] { return hooks::RawRead(static_cast<int>(Handle), Buffer, static_cast<std::size_t>(Count)); });
   return Got == -1 ? Failed() : Got;
 }
 
@@ -223,10 +225,7 @@ TOutputKind StdOutputKind() {
 }
 
 TWriteResult StdOutputWriteOnce(const char* Data, std::size_t Size) {
-  ssize_t Put;
-  do
-    Put = hooks::RawWrite(STDOUT_FILENO, Data, Size);
-  while (Put == -1 && errno == EINTR);
+  const ssize_t Put = Uninterrupted([&] { return hooks::RawWrite(STDOUT_FILENO, Data, Size); });
   if (Put >= 0)
     return {static_cast<std::size_t>(Put)};
   // O_NONBLOCK, which a program sharing its output with others may set: the output is full for now.
@@ -237,13 +236,11 @@ TWriteResult StdOutputWriteOnce(const char* Data, std::size_t Size) {
 
 void WaitForStdOutput() {
   pollfd Output = {STDOUT_FILENO, POLLOUT, 0};
-  while (hooks::RawPoll(&Output, 1, -1) == -1 && errno == EINTR) {
-  }
+  Uninterrupted([&Output] { return hooks::RawPoll(&Output, 1, -1); });
 }
 
 void StdErrorWrite(const char* Data, std::size_t Size) {
-  while (hooks::RawWrite(STDERR_FILENO, Data, Size) == -1 && errno == EINTR) {
-  }
+  Uninterrupted([&] { return hooks::RawWrite(STDERR_FILENO, Data, Size); });
 }
 
 // ---- Code pages ----
@@ -268,7 +265,7 @@ TCodePageTable::TCodePageTable(int CodePage) : FCodePage(CodePage) {
   if (!IsAnsiCodePage(CodePage))
     return;
   const char* Utf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
-  const iconv_t Converter = hooks::IconvOpen(Utf16, ("CP" + std::to_string(CodePage)).c_str());
+  const iconv_t Converter = hooks::IconvOpen(Utf16, std::string(FindCodePage(CodePage)->Converter).c_str());
   if (Converter != reinterpret_cast<iconv_t>(-1)) {
     FState.reset(new TState{Converter});
     return;
