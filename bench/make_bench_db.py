@@ -45,7 +45,7 @@ def records(count, seed=2026, japanese=False):
              .encode() for _ in range(5000)]
     for _ in range(count):
         tth = "".join(rng.choice(BASE32) for _ in range(39)).encode()
-        yield sharedb.record(rng.choice(nicks), tth, name(rng, japanese))
+        yield sharedb.record(rng.choice(nicks), tth, name(rng, japanese), pad=b"\0")  # unused bytes zero
 
 
 def main():

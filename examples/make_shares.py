@@ -48,22 +48,27 @@ SHARES = [
 ]
 
 
+def record(*args, **kw):
+    """A record whose unused bytes are zeros."""
+    return sharedb.record(*args, pad=b"\0", **kw)
+
+
 def build():
-    records = [sharedb.record(cp(nick), TTH[i % len(TTH)], cp(name)) for i, (nick, name) in enumerate(SHARES)]
+    records = [record(cp(nick), TTH[i % len(TTH)], cp(name)) for i, (nick, name) in enumerate(SHARES)]
     records += [
         # a line break inside a name: removed, the two parts joined
-        sharedb.record(b"Masha", TTH[0], cp("Первая строка\r\nвторая строка.txt")),
+        record(b"Masha", TTH[0], cp("Первая строка\r\nвторая строка.txt")),
         # an empty nickname and an empty hash text
-        sharedb.record(b"", b"", cp("Без автора.zip")),
+        record(b"", b"", cp("Без автора.zip")),
         # a nickname length byte of 40: the value runs on into the hash text's length byte and text
-        sharedb.record(b"Overlong_Nickname_30_bytes_xyz", TTH[1], b"overlong.nfo", nick_len=40),
+        record(b"Overlong_Nickname_30_bytes_xyz", TTH[1], b"overlong.nfo", nick_len=40),
         # control bytes and a zero byte inside a name: not characters of XML, dropped from the feed
-        sharedb.record(b"Petrov", TTH[2], b"bell\x07tab\tnul\x00.log"),
+        record(b"Petrov", TTH[2], b"bell\x07tab\tnul\x00.log"),
         # an apostrophe-only nickname becomes blanks
-        sharedb.record(b"'''", TTH[3], cp("Кавычки.txt")),
+        record(b"'''", TTH[3], cp("Кавычки.txt")),
     ]
     # a partial record at the end: never read
-    return b"".join(records) + sharedb.record(b"partial", TTH[0], b"never.seen")[:100]
+    return b"".join(records) + record(b"partial", TTH[0], b"never.seen")[:100]
 
 
 if __name__ == "__main__":

@@ -21,20 +21,26 @@ FEED_FOOTER = b'</sphinx:docset>\r\n\r\n'
 USAGE = b'Tolvane "name_file_DB_Vesquin.dat"\r\n'
 
 
-def _field(text, capacity, length):
-    """Length byte and character area; text beyond the capacity is cut, the rest of the area is zeros."""
+# What the tests fill the unused bytes of a record with: a byte that every code page shows and no rule drops,
+# so that a byte read beyond a field's end shows in the feed.
+PAD = b"#"
+
+
+def _field(text, capacity, length, pad):
+    """Length byte and character area; text beyond the capacity is cut, the rest of the area is pad."""
     if length is None:
         length = len(text)
     if not 0 <= length <= 255:
         raise ValueError(f"length byte {length} out of range")
-    return bytes([length]) + text[:capacity].ljust(capacity, b"\0")
+    return bytes([length]) + text[:capacity].ljust(capacity, pad)
 
 
-def record(nick=b"", tth=b"", name=b"", *, nick_len=None, tth_len=None, name_len=None, trailer=b"\0" * 8):
-    """One record. A *_len given larger than the text (even larger than the capacity) is written as is,
-    to make records whose length byte runs on into the following fields."""
-    rec = (_field(nick, NICK_CAPACITY, nick_len) + _field(tth, TTH_CAPACITY, tth_len) +
-           _field(name, NAME_CAPACITY, name_len) + trailer[:8].ljust(8, b"\0"))
+def record(nick=b"", tth=b"", name=b"", *, nick_len=None, tth_len=None, name_len=None, trailer=None, pad=PAD):
+    """One record, its unused bytes filled with pad. A *_len given larger than the text (even larger than the
+    capacity) is written as is, to make records whose length byte runs on into the following fields."""
+    trailer = pad * 8 if trailer is None else trailer
+    rec = (_field(nick, NICK_CAPACITY, nick_len, pad) + _field(tth, TTH_CAPACITY, tth_len, pad) +
+           _field(name, NAME_CAPACITY, name_len, pad) + trailer[:8].ljust(8, pad))
     assert len(rec) == RECORD_SIZE
     return rec
 

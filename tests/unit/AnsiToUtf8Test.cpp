@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 
 using namespace std::string_literals;
@@ -54,6 +55,64 @@ TEST(AnsiToUtf8Test, DecodesByCodePage) {
   };
   for (const auto& C : Cases)
     EXPECT_EQ(TAnsiToUtf8(C.CodePage).Convert(C.Stored), C.Utf8) << "code page " << C.CodePage;
+}
+
+// UTF-8 of code points.
+std::string Utf8Of(std::initializer_list<char32_t> CodePoints) {
+  std::string Out;
+  for (const char32_t C : CodePoints) {
+    if (C < 0x80) {
+      Out += static_cast<char>(C);
+    } else if (C < 0x800) {
+      Out += static_cast<char>(0xC0 | C >> 6);
+      Out += static_cast<char>(0x80 | (C & 0x3F));
+    } else {
+      Out += static_cast<char>(0xE0 | C >> 12);
+      Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
+      Out += static_cast<char>(0x80 | (C & 0x3F));
+    }
+  }
+  return Out;
+}
+
+// The ends of every range the rules treat apart, and the bytes just outside them: the C1 controls (0x80-0x9F)
+// of the Windows tables, runs of their private-use characters, lead bytes, and second bytes that complete a
+// character, complete none, or complete none and are ASCII.
+TEST(AnsiToUtf8Test, EndsOfRanges) {
+  struct TCase {
+    int CodePage;
+    std::string Stored;
+    std::initializer_list<char32_t> Characters;
+  };
+  const TCase Cases[] = {
+      {874, "\x80\x81\x9F\xA0", {0x20AC, 0x81, 0x9F, 0xA0}},
+      {1255, "\x9F", {0x9F}},
+      {1255, "\xD8\xD9\xDF\xE0", {0x05F4, 0xF88D, 0xF893, 0x05D0}},
+      {874, "\xDA\xDB\xDE\xDF", {0x0E3A, 0xF8C1, 0xF8C4, 0x0E3F}},
+      // 932: lead bytes 0x81-0x9F and 0xE0-0xFC; second bytes 0x40-0x7E and 0x80-0xFC
+      {932, "\x80\xA0\xDF\xFD", {0x80, 0xF8F0, 0xFF9F, 0xF8F1}},
+      {932, "\x81\x40\x9F\xFC\xE0\x40\xFC\x4B", {0x3000, 0x6ECC, 0x6F3E, 0x9ED1}},
+      {932, "\x81\x7E\x81\x80", {0xD7, 0xF7}},
+      {932, "\x81\x3F", {0xFFFD, '?'}},
+      {932, "\x81\x7F", {0xFFFD, 0x7F}},
+      {932, "\x9F\xFD", {0xFFFD}},
+      {932, "\xFC\x4C", {0xFFFD, 'L'}},
+      // 936: lead bytes 0x81-0xFE; second bytes 0x40-0x7E and 0x80-0xFE
+      {936, "\x80\xFF", {0x20AC, 0xF8F5}},
+      {936, "\x81\x40\x81\x80\xFE\xFE", {0x4E02, 0x4E90, 0xE4C5}},
+      {936, "\x81\x3F\x81\x7F\xFE\xFF", {0xFFFD, '?', 0xFFFD, 0x7F, 0xFFFD}},
+      // 949: second bytes 0x41-0x5A, 0x61-0x7A and 0x81-0xFE
+      {949, "\x80\xFF", {0x80, 0xF8F7}},
+      {949, "\x81\x41\xFE\xFE", {0xAC02, 0xE0BB}},
+      {949, "\x81\x40\xFE\xA0", {0xFFFD, '@', 0xFFFD}},
+      // 950: second bytes 0x40-0x7E and 0xA1-0xFE
+      {950, "\x80\xFF", {0x80, 0xF8F8}},
+      {950, "\x81\x40\xA1\x40\xF9\xFE", {0xEEB8, 0x3000, 0x2593}},
+      {950, "\x81\x3F", {0xFFFD, '?'}},
+  };
+  for (const auto& C : Cases)
+    EXPECT_EQ(TAnsiToUtf8(C.CodePage).Convert(C.Stored), Utf8Of(C.Characters))
+        << "code page " << C.CodePage << " " << testing::PrintToString(C.Stored);
 }
 
 // Bytes that start no character: U+FFFD, and an ASCII byte after a lead byte is never swallowed.

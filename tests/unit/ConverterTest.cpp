@@ -2,15 +2,20 @@
 #include "Tolvane/Converter.h"
 #include "RecordingSink.h"
 #include "TempFile.h"
+#include "fieldtext/AnsiToUtf8.h"
+#include "fieldtext/FieldText.h"
+#include "fieldtext/XmlText.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
 #include "platform/posix/SystemHooks.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 #include <fstream>
 #include <stdexcept>
+#include <vector>
 
 namespace tolvane {
 namespace {
@@ -75,6 +80,51 @@ TEST(ConverterTest, MoreThan2To31RecordsAreConverted) {
   EXPECT_NE(Sink.Bytes.find("<sphinx:document id=\"1\">\r\n<nic>first</nic>\r\n<fname>a.txt</fname>"),
             std::string::npos);
   EXPECT_NE(Sink.Bytes.find("<sphinx:document id=\"2\">\r\n<nic></nic>"), std::string::npos);
+}
+
+// Fields of every length, on both sides of every sixteen-byte step, in records whose unused bytes are not zero:
+// each document holds exactly its fields' values, prepared by the rules one after the other - no byte from
+// beyond a field's end, none lost at its end - in each way of preparing (single-byte, double-byte, UTF-8).
+TEST(ConverterTest, FieldsOfEveryLength) {
+  test::TTempDir Dir;
+  const std::string Pattern = "ab\xE9"
+                              "d-fgh\"jk&mnop"; // plain bytes and others, sixteen of them
+  std::string Bytes;
+  std::vector<std::array<std::string, 3>> Fields; // nick, tth, name
+  for (std::size_t Length = 0; Length <= 255; ++Length) {
+    std::string Name;
+    while (Name.size() < Length)
+      Name += Pattern[Name.size() % Pattern.size()];
+    if (Length >= 4)
+      Name.replace(Length - 4, 4, ".ext");
+    Fields.push_back({Name.substr(0, Length % 31), Name.substr(0, Length % 40), Name});
+    Bytes += test::Record(Fields.back()[0], Fields.back()[1], Fields.back()[2]);
+  }
+  const std::string Path = Dir.Write("lengths.dat", Bytes);
+  for (const int CodePage : {1252, 932, 65001}) {
+    SCOPED_TRACE(CodePage);
+    const TFieldPreparer Preparer(CodePage);
+    const TAnsiToUtf8 Converter(CodePage);
+    const auto Rules = [&Converter](const std::string& Stored) {
+      return XmlText(Converter.Convert(CleanField(Stored)));
+    };
+    std::string Expected(FeedHeader);
+    Expected += "\r\n";
+    for (std::size_t Index = 0; Index < Fields.size(); ++Index) {
+      const auto& [Nick, Tth, Name] = Fields[Index];
+      const std::string Fname = Rules(Name);
+      Expected += "<sphinx:document id=\"" + std::to_string(Index + 1) + "\">\r\n<nic>" + Rules(Nick) +
+                  "</nic>\r\n<fname>" + Fname + "</fname>\r\n<tth>" + Rules(Tth) + "</tth>\r\n<ext>" +
+                  std::string(Extension(Fname)) + "</ext>\r\n</sphinx:document>\r\n";
+    }
+    Expected += std::string(FeedFooter) + "\r\n";
+    test::TRecordingSink Sink;
+    TFeedOutput Out(Sink);
+    TRecordStream Stream(Path);
+    WriteFeed(Stream, Preparer, Out);
+    Out.Flush();
+    EXPECT_EQ(Sink.Bytes, Expected);
+  }
 }
 
 // A stream with larger records gives the documents of their first 335 bytes; one with smaller records, which

@@ -131,10 +131,10 @@ TEST(ShareRecordTest, FieldValues) {
       {Record("Bob", std::string(39, 'T'), "song.mp3"), "Bob", std::string(39, 'T'), "song.mp3"},
       // A nickname length of 40 runs on through the hash text's length byte into its text.
       {Record("abc", "HASH", "n", 40),
-       "abc" + std::string(27, '\0') +
+       "abc" + std::string(27, test::Pad) +
            "\x04"
            "HASH" +
-           std::string(5, '\0'),
+           std::string(5, test::Pad),
        "HASH", "n"},
       // The longest reach: a file name of 255 bytes ends at offset 326, inside the record.
       {Record("", "", std::string(255, 'f')), "", "", std::string(255, 'f')},

@@ -42,7 +42,7 @@ template <std::size_t N> void SetField(TShortString<N>& Field, std::string_view 
 std::string Record(std::string_view Nick, std::string_view Tth, std::string_view Name, int NickLength, int TthLength,
                    int NameLength) {
   ShareRecord R;
-  std::memset(&R, 0, sizeof R);
+  std::memset(&R, Pad, sizeof R);
   SetField(R.Nick, Nick, NickLength);
   SetField(R.TTH, Tth, TthLength);
   SetField(R.FileName, Name, NameLength);

@@ -22,8 +22,12 @@ private:
   std::filesystem::path FPath;
 };
 
-// A record of the share database, built from its three texts; a length given explicitly may differ from
-// the text's (up to 255, running on into the following fields).
+// What unused bytes of a record are filled with: a byte that every code page shows and no rule drops, so
+// that a byte read beyond a field's end shows.
+inline constexpr char Pad = '#';
+
+// A record of the share database, built from its three texts, its unused bytes Pad; a length given
+// explicitly may differ from the text's (up to 255, running on into the following fields).
 std::string Record(std::string_view Nick, std::string_view Tth, std::string_view Name, int NickLength = -1,
                    int TthLength = -1, int NameLength = -1);
 
