@@ -579,6 +579,29 @@ class Sharing(WineTest):
                           b'Cannot open file "' + re.escape(path.encode()) + rb'"\. [^\r\n]*[^.\r\n]')
         self.assertEqual((status, out), (1, b""))
 
+    def test_long_path_in_a_report(self):
+        # A report longer than its 1023 bytes loses the middle of the path to "...", between characters, and
+        # keeps its form; in the OEM code page (866 under 1251), Cyrillic letters take a byte each.
+        folder = self.dir
+        for part in ("\u0444\u0430\u0439\u043b" * 40, "x" * 200, "\u0451" * 150, "y" * 200, "z" * 200):
+            folder = os.path.join(folder, part)
+        os.makedirs(folder)
+        path = self.db(rec(b"Bob", TTH, b"song.mp3"), os.path.join(folder, "shares.dat"))
+        env = self.environment(LC_ALL="ru_RU.UTF-8")
+        holder = self.hold("\\\\?\\" + windows_path(path).decode(), env)  # beyond MAX_PATH for the helper too
+        try:
+            self.assertEqual(holder.stdout.readline(), b"held\n")
+            status, out, err = self.run_converter(windows_path(path).decode(), env=env)
+        finally:
+            holder.stdin.close()
+            holder.wait(timeout=60)
+            holder.stdout.close()
+            holder.stderr.close()
+        self.assertEqual((status, out), (1, b""))
+        self.assertLessEqual(len(err), 1023 + 2)
+        self.assertRegex(err, b"^" + report_head(b"EFOpenError", self.MODULE) + rb'Cannot open file "Z:\\[^\r\n]*' +
+                         "\u0444".encode("cp866") + rb'[^\r\n]*\.\.\.[^\r\n]*\\shares\.dat"\. [^\r\n]*[^.\r\n]\.\r\n\r\n$')
+
     def test_converter_holds_the_database_for_the_whole_run(self):
         # The converter stops on a full pipe that nobody reads, in the middle of the feed; meanwhile even an
         # open that shares everything fails.
