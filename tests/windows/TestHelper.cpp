@@ -21,6 +21,8 @@
 //   TestHelper hold PATH [shared]            open PATH for reading with no sharing (with "shared": sharing
 //                                            reading, writing and deleting), write "held" and a line end, and
 //                                            keep the file open until standard input ends.
+//   TestHelper holdw HEXPATH                 the same with no sharing, HEXPATH being the path's UTF-16LE
+//                                            bytes, opened with CreateFileW (\\?\ paths of any length).
 #include "platform/windows/WindowsApi.h"
 
 #include <cstdio>
@@ -178,10 +180,7 @@ int Blocks(const char* Program, const char* HexLine) {
   return Finish(Process);
 }
 
-int Hold(const char* Path, bool Shared) {
-  const DWORD Sharing = Shared ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : 0;
-  const HANDLE File =
-      ::CreateFileA(Path, GENERIC_READ, Sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+int Hold(HANDLE File) {
   if (File == INVALID_HANDLE_VALUE)
     return Fail("CreateFile");
   if (!WriteAll(::GetStdHandle(STD_OUTPUT_HANDLE), "held\n", 5))
@@ -207,10 +206,15 @@ int main(int Argc, char** Argv) {
     return ServePipe(Argv[2], Argv[3]);
   if (Argc == 4 && std::strcmp(Argv[1], "blocks") == 0)
     return Blocks(Argv[2], Argv[3]);
-  if ((Argc == 3 || (Argc == 4 && std::strcmp(Argv[3], "shared") == 0)) && std::strcmp(Argv[1], "hold") == 0)
-    return Hold(Argv[2], Argc == 4);
+  if ((Argc == 3 || (Argc == 4 && std::strcmp(Argv[3], "shared") == 0)) && std::strcmp(Argv[1], "hold") == 0) {
+    const DWORD Sharing = Argc == 4 ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : 0;
+    return Hold(::CreateFileA(Argv[2], GENERIC_READ, Sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  }
+  if (Argc == 3 && std::strcmp(Argv[1], "holdw") == 0)
+    return Hold(::CreateFileW(Utf16(FromHex(Argv[2])).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
   std::fprintf(stderr, "usage: TestHelper run PROGRAM HEXLINE [none] | runw PROGRAM HEXLINE | serve FILE END"
                        " | popen HEXLINE"
-                       " | blocks PROGRAM HEXLINE | hold PATH [shared]\n");
+                       " | blocks PROGRAM HEXLINE | hold PATH [shared] | holdw HEXPATH\n");
   return 100;
 }

@@ -583,12 +583,15 @@ class Sharing(WineTest):
         # A report longer than its 1023 bytes loses the middle of the path to "...", between characters, and
         # keeps its form; in the OEM code page (866 under 1251), Cyrillic letters take a byte each.
         folder = self.dir
-        for part in ("\u0444\u0430\u0439\u043b" * 40, "x" * 200, "\u0451" * 150, "y" * 200, "z" * 200):
+        for part in ("\u0444\u0430\u0439\u043b" * 30, "x" * 200, "\u0451" * 120, "y" * 200, "z" * 200, "w" * 200):
             folder = os.path.join(folder, part)
         os.makedirs(folder)
         path = self.db(rec(b"Bob", TTH, b"song.mp3"), os.path.join(folder, "shares.dat"))
         env = self.environment(LC_ALL="ru_RU.UTF-8")
-        holder = self.hold("\\\\?\\" + windows_path(path).decode(), env)  # beyond MAX_PATH for the helper too
+        # Held through the path's \\?\ form, which the wide function opens at any length.
+        holder = subprocess.Popen(words("TOLVANE_HELPER_COMMAND") +
+                                  ["holdw", ("\\\\?\\" + windows_path(path).decode()).encode("utf-16-le").hex()],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
         try:
             self.assertEqual(holder.stdout.readline(), b"held\n")
             status, out, err = self.run_converter(windows_path(path).decode(), env=env)
