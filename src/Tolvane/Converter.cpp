@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -19,16 +18,8 @@ namespace {
 // One document: its six lines, written in one piece where the output's buffer has room for them.
 class TDocument {
 public:
-  // A record buffer of RecordSize bytes, the stream's record, which must hold a share record; and room after
-  // it for the sixteen-byte reads of field preparation.
-  explicit TDocument(std::int64_t RecordSize)
-      : FRecordSize(RecordSize >= static_cast<std::int64_t>(sizeof(ShareRecord))
-                        ? static_cast<std::size_t>(RecordSize)
-                        : throw std::length_error("A record of " + std::to_string(RecordSize) +
-                                                  " bytes cannot hold a share record of 335 bytes")),
-        FRecord(new char[FRecordSize + 16]()) {}
-
-  void* RecordBuffer() { return FRecord.get(); }
+  // The record buffer, with room after it for the sixteen-byte reads of field preparation.
+  ShareRecord& Record() { return FRecord.Record; }
 
   // The most a document takes: the tags and the id, and three texts of at most 255 stored bytes each with
   // the extension, which is no longer than the name.
@@ -37,9 +28,8 @@ public:
   // Write the document of the record in the buffer, whose number is Id, at Put (room for MaxSize bytes);
   // returns its end.
   char* Build(char* Put, std::int64_t Id, const TFieldPreparer& Preparer) {
-    // The share record is the start of the stream's record, whose bytes are plain chars: no alignment needed.
-    const ShareRecord& Record = *reinterpret_cast<const ShareRecord*>(FRecord.get());
-    const auto Prepare = [&Preparer, End = FRecord.get() + FRecordSize + 16](std::string_view Stored, char* Out) {
+    const ShareRecord& Record = FRecord.Record;
+    const auto Prepare = [&Preparer, End = FRecord.After + sizeof FRecord.After](std::string_view Stored, char* Out) {
       return Preparer.Prepare(Stored, Out, static_cast<std::size_t>(End - Stored.data()));
     };
     Put = Copy(Put, "<sphinx:document id=\"");
@@ -88,8 +78,10 @@ private:
     return Put + N - 1;
   }
 
-  std::size_t FRecordSize;
-  std::unique_ptr<char[]> FRecord;
+  struct {
+    ShareRecord Record;
+    char After[16] = {};
+  } FRecord;
   std::int64_t FId = -2; // the last id written, and its text
   char FIdText[20];
   std::size_t FIdLength = 0;
@@ -113,13 +105,17 @@ void ConvertDatabase(const std::vector<std::string>& Arguments, int CodePage, TF
 }
 
 void WriteFeed(TRecordStream& Stream, const TFieldPreparer& Preparer, TFeedOutput& Out) {
-  TDocument Document(Stream.RecordSize());
+  // Each record is read into a buffer of a share record's size: a stream of other records cannot be converted.
+  if (Stream.RecordSize() != sizeof(ShareRecord))
+    throw std::length_error("Records of " + std::to_string(Stream.RecordSize()) +
+                            " bytes are no share records of 335 bytes");
   Out.WriteLine(FeedHeader);
   Stream.First();
+  TDocument Document;
   // Next tells whether a whole record follows, which for a pipe is known only once it has been read.
   for (bool More = Stream.RecordCount() > 0; More; More = Stream.Next()) {
     // A record that cannot be read whole ends the run before any of it is written.
-    if (Stream.ReadRecord(Document.RecordBuffer()) != Stream.RecordSize())
+    if (Stream.ReadRecord(&Document.Record()) != Stream.RecordSize())
       RaiseInOutError(Stream.ReadError() != 0 ? Stream.ReadError() : ioReadBeyondEnd);
     char* const Lines = Out.ReserveLines();
     Out.CommitLines(static_cast<std::size_t>(Document.Build(Lines, Stream.RecNo(), Preparer) - Lines));

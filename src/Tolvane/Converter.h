@@ -39,8 +39,8 @@ void ConvertDatabase(const std::vector<std::string>& Arguments, int CodePage, TF
 // The feed of the database open in Stream: the header, one document per whole record, ids from 1 in file
 // order, and the footer. A file whose size the system can tell has as many records as its size at open
 // holds; a pipe is read to its end. A record that cannot be read whole ends the run with EInOutError,
-// before any of it is written. A stream whose records are larger than a share record gives the documents of
-// their first 335 bytes; one whose records are smaller raises std::length_error before anything is written.
+// before any of it is written. A stream whose records are not of a share record's size raises
+// std::length_error before anything is written.
 void WriteFeed(TRecordStream& Stream, const TFieldPreparer& Preparer, TFeedOutput& Out);
 
 } // namespace tolvane

@@ -39,7 +39,7 @@ TAnsiToUtf8::TShortText ShortText(const TAnsiToUtf8::TCharacter& Character) {
 
 TAnsiToUtf8::TAnsiToUtf8(int CodePage) {
   if (CodePage == sys::Utf8CodePage) {
-    FUtf8 = true;
+    FUtf8 = FMultiByte = true;
     for (int Byte = 0; Byte < 256; ++Byte)
       FSingle[static_cast<std::size_t>(Byte)] =
           Byte < 0x80 ? TShortText{{static_cast<char>(Byte)}, 1} : ShortText(Replacement);
@@ -62,6 +62,7 @@ TAnsiToUtf8::TAnsiToUtf8(int CodePage) {
       FPairs.push_back(CharacterOf(Table, std::string_view(Pair, 2)));
     }
   }
+  FMultiByte = !FPairs.empty();
   // Plain bytes are copied sixteen at a time as they are; every ANSI code page's table says they are.
   for (int Byte = 0x20; Byte < 0x7F; ++Byte)
     if (FSingle[static_cast<std::size_t>(Byte)].Length != 1 || FSingle[static_cast<std::size_t>(Byte)].Bytes[0] != Byte)

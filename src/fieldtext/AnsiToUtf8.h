@@ -43,7 +43,7 @@ public:
 
   // True where a character can take more than one byte (932, 936, 949, 950 and 65001): removing a byte can
   // then join the bytes around it into one character.
-  bool IsMultiByte() const { return FUtf8 || !FPairs.empty(); }
+  bool IsMultiByte() const { return FMultiByte; }
 
   // The UTF-8 form of each byte that is no lead byte (U+FFFD where the code page defines none), and of each
   // lead byte U+FFFD, for a text that ends after it. In 65001 every byte from 0x80 on is such a lead byte.
@@ -68,7 +68,8 @@ private:
   char* Decode(std::string_view Text, char* Out, const TSingleTexts& Singles, bool ForXml) const;
   char* DecodeUtf8(std::string_view Text, char* Out, const TSingleTexts& Singles, bool ForXml) const;
 
-  bool FUtf8 = false; // code page 65001
+  bool FUtf8 = false;      // code page 65001
+  bool FMultiByte = false; // 65001, or a double-byte code page
   TSingleTexts FSingle{};
   // Double-byte code pages: the row of each lead byte (1 + its index in FPairs / 256; 0 for other bytes),
   // and for each lead byte the characters of its 256 following bytes (Length 0 where none).

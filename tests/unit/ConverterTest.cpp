@@ -127,8 +127,8 @@ TEST(ConverterTest, FieldsOfEveryLength) {
   }
 }
 
-// A stream with larger records gives the documents of their first 335 bytes; one with smaller records, which
-// cannot hold a share record, is refused before anything is written.
+// A stream whose records are not of a share record's size (a class derived from the record stream may say so)
+// is refused before anything is written, as the record buffer holds one share record.
 TEST(ConverterTest, RecordSizeOfTheStream) {
   struct TSizedStream : TRecordStream {
     TSizedStream(const std::string& Path, std::int64_t Size) : TRecordStream(Path), FSize(Size) {}
@@ -136,26 +136,15 @@ TEST(ConverterTest, RecordSizeOfTheStream) {
     std::int64_t FSize;
   };
   test::TTempDir Dir;
-  const std::string Trailer(65, 'z');
-  const std::string Path =
-      Dir.Write("400.dat", test::Record("a", "", "a.txt") + Trailer + test::Record("b", "", "b.txt") + Trailer);
+  const std::string Path = Dir.Write("db.dat", std::string(2000, 'x'));
   const TFieldPreparer Preparer(1252);
-  {
+  for (const std::int64_t Size : {334, 336, 400}) {
     test::TRecordingSink Sink;
     TFeedOutput Out(Sink);
-    TSizedStream Stream(Path, 400);
-    WriteFeed(Stream, Preparer, Out);
+    TSizedStream Stream(Path, Size);
+    EXPECT_THROW(WriteFeed(Stream, Preparer, Out), std::length_error) << Size;
     Out.Flush();
-    EXPECT_NE(Sink.Bytes.find("<sphinx:document id=\"2\">\r\n<nic>b</nic>\r\n<fname>b.txt</fname>"), std::string::npos)
-        << Sink.Bytes;
-  }
-  {
-    test::TRecordingSink Sink;
-    TFeedOutput Out(Sink);
-    TSizedStream Stream(Path, 334);
-    EXPECT_THROW(WriteFeed(Stream, Preparer, Out), std::length_error);
-    Out.Flush();
-    EXPECT_EQ(Sink.Bytes, "");
+    EXPECT_EQ(Sink.Bytes, "") << Size;
   }
 }
 
