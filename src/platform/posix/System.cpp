@@ -150,9 +150,9 @@ std::string ExpandFileName(const std::string& Path) {
 
 namespace {
 
-// A descriptor of the process's own open on the socket that Path names (/dev/stdin, /dev/fd/N,
-// /proc/self/fd/N handed over as a socket), which Linux does not open again through such a path; -1 when
-// Path names none of them.
+// A new descriptor of the socket that Path names when the process holds it among its first 1024 descriptors
+// (/dev/stdin, /dev/fd/N, /proc/self/fd/N handed over as a socket), which Linux does not open again through
+// such a path; -1 when Path names none of them.
 int InheritedSocket(const std::string& Path) {
   struct stat Named, Own;
   if (::stat(Path.c_str(), &Named) != 0 || !S_ISSOCK(Named.st_mode))
@@ -167,22 +167,18 @@ int InheritedSocket(const std::string& Path) {
 
 TFileHandle FileOpenExclusive(const std::string& Path) {
   int Fd = Uninterrupted([&Path] { return ::open(Path.c_str(), O_RDONLY | O_CLOEXEC); });
-  if (Fd == -1 && errno == ENXIO) {
-    const int Error = errno;
+  int Error = errno;
+  if (Fd == -1 && Error == ENXIO)
     Fd = InheritedSocket(Path);
-    if (Fd == -1)
-      errno = Error;
-  }
   if (Fd != -1) {
+    TFileHandle File(Fd);
     // POSIX files have no share modes: an exclusive lock, refused at once while another process holds a
     // lock on the file, stands for opening without sharing.
     if (Uninterrupted([Fd] { return ::flock(Fd, LOCK_EX | LOCK_NB); }) == 0)
-      return TFileHandle(Fd);
-    const int Error = errno;
-    ::close(Fd);
-    errno = Error;
+      return File;
+    Error = errno;
   }
-  RaiseFOpenError(ExpandFileName(Path), TrimSystemText(std::strerror(errno)));
+  RaiseFOpenError(ExpandFileName(Path), TrimSystemText(std::strerror(Error)));
 }
 
 void FileClose(THandle Handle) { ::close(static_cast<int>(Handle)); }
