@@ -1,4 +1,5 @@
-// TestHelper.cpp - a small Windows program that the end-to-end tests of the Windows build run beside Tolvane.
+// TestHelper.cpp - a small Windows program that the end-to-end tests of the Windows build run beside Tolvane,
+// and that tools/make-windows-characters asks for the Windows tables of the code pages.
 //
 //   TestHelper run PROGRAM HEXLINE [none]    start PROGRAM with exactly the command line HEXLINE (its bytes in
 //                                            hexadecimal, so that nothing on the way re-quotes them) and end
@@ -21,6 +22,11 @@
 //   TestHelper hold PATH [shared]            open PATH for reading with no sharing (with "shared": sharing
 //                                            reading, writing and deleting), write "held" and a line end, and
 //                                            keep the file open until standard input ends.
+//   TestHelper table CODEPAGE                what the Windows table of CODEPAGE gives each byte and each lead
+//                                            byte with each byte after it, exactly as TCodePageTable asks it,
+//                                            as tests/tables/CodePageListing.h lists it; status 100 when the
+//                                            system has no table for CODEPAGE.
+#include "../tables/CodePageListing.h"
 #include "platform/windows/WindowsApi.h"
 
 #include <cstdio>
@@ -194,6 +200,17 @@ int Hold(const char* Path, bool Shared) {
   return 0;
 }
 
+int Table(const char* CodePage) {
+  const std::string Text = tolvane::tables::ListCodePage(std::atoi(CodePage));
+  if (Text.empty()) {
+    std::fprintf(stderr, "TestHelper: no table for code page %s\n", CodePage);
+    return 100;
+  }
+  if (!WriteAll(::GetStdHandle(STD_OUTPUT_HANDLE), Text.data(), static_cast<DWORD>(Text.size())))
+    return Fail("WriteFile");
+  return 0;
+}
+
 } // namespace
 
 int main(int Argc, char** Argv) {
@@ -209,8 +226,10 @@ int main(int Argc, char** Argv) {
     return Blocks(Argv[2], Argv[3]);
   if ((Argc == 3 || (Argc == 4 && std::strcmp(Argv[3], "shared") == 0)) && std::strcmp(Argv[1], "hold") == 0)
     return Hold(Argv[2], Argc == 4);
+  if (Argc == 3 && std::strcmp(Argv[1], "table") == 0)
+    return Table(Argv[2]);
   std::fprintf(stderr, "usage: TestHelper run PROGRAM HEXLINE [none] | runw PROGRAM HEXLINE | serve FILE END"
                        " | popen HEXLINE"
-                       " | blocks PROGRAM HEXLINE | hold PATH [shared]\n");
+                       " | blocks PROGRAM HEXLINE | hold PATH [shared] | table CODEPAGE\n");
   return 100;
 }
