@@ -306,6 +306,10 @@ class PosixFailureCases(TempDirTest):
         # With no descriptor left for the converter's module (standard input, output, error and the database
         # take the four there are), the run says so, not that the code page is not available.
         status, out, err = self.under_limits(self.big_db(1), files=4, env=self.environment(LC_ALL="ru_RU.UTF-8"))
+        if b"object has invalid vptr\n<memory cannot be printed>" in err:
+            # UndefinedBehaviorSanitizer reads a vtable through a pipe of its own: with no descriptor for it,
+            # it takes every object for a wrong one.
+            self.skipTest("this build's type checks need descriptors the limit leaves none of (sanitizers)")
         self.assertReport(err, b"EInOutError", rb"Too many open files")
         self.assertEqual((status, out), (1, b""))
 

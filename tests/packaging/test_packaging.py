@@ -1,9 +1,10 @@
 """Tolvane as a user gets it: the README's first command on a fresh tree of a machine without GoogleTest,
 cmake --install, and the Debian package.
 
-Run by tools/run-tests after the test suite, with TOLVANE_BUILD_DIR naming its build folder (build/). Needs
-root for a mount namespace that hides GoogleTest (that case is skipped otherwise), and the Debian packages
-man-db, mandoc, dpkg-dev and sphinxsearch.
+Run by CTest as the test "packaging" of a build that is not sanitized, with TOLVANE_BUILD_DIR naming its build
+folder, whose cpack it runs. Needs root for a mount namespace that hides GoogleTest (that case is skipped
+otherwise), and the Debian packages git, man-db, mandoc, dpkg-dev and sphinxsearch (tools/install-packages
+packaging).
 """
 import os
 import re

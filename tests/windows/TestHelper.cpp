@@ -1,4 +1,5 @@
-// TestHelper.cpp - a small Windows program that the end-to-end tests of the Windows build run beside Tolvane.
+// TestHelper.cpp - a small Windows program that the end-to-end tests of the Windows build run beside Tolvane,
+// and that tools/make-windows-characters asks for the Windows tables of the code pages.
 //
 //   TestHelper run PROGRAM HEXLINE [none]    start PROGRAM with exactly the command line HEXLINE (its bytes in
 //                                            hexadecimal, so that nothing on the way re-quotes them) and end
@@ -23,6 +24,11 @@
 //                                            keep the file open until standard input ends.
 //   TestHelper holdw HEXPATH                 the same with no sharing, HEXPATH being the path's UTF-16LE
 //                                            bytes, opened with CreateFileW (\\?\ paths of any length).
+//   TestHelper table CODEPAGE                what the Windows table of CODEPAGE gives each byte and each lead
+//                                            byte with each byte after it, exactly as TCodePageTable asks it,
+//                                            as tests/tables/CodePageListing.h lists it; status 100 when the
+//                                            system has no table for CODEPAGE.
+#include "../tables/CodePageListing.h"
 #include "platform/windows/WindowsApi.h"
 
 #include <cstdio>
@@ -193,6 +199,17 @@ int Hold(HANDLE File) {
   return 0;
 }
 
+int Table(const char* CodePage) {
+  const std::string Text = tolvane::tables::ListCodePage(std::atoi(CodePage));
+  if (Text.empty()) {
+    std::fprintf(stderr, "TestHelper: no table for code page %s\n", CodePage);
+    return 100;
+  }
+  if (!WriteAll(::GetStdHandle(STD_OUTPUT_HANDLE), Text.data(), static_cast<DWORD>(Text.size())))
+    return Fail("WriteFile");
+  return 0;
+}
+
 } // namespace
 
 int main(int Argc, char** Argv) {
@@ -213,8 +230,10 @@ int main(int Argc, char** Argv) {
   if (Argc == 3 && std::strcmp(Argv[1], "holdw") == 0)
     return Hold(::CreateFileW(Utf16(FromHex(Argv[2])).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (Argc == 3 && std::strcmp(Argv[1], "table") == 0)
+    return Table(Argv[2]);
   std::fprintf(stderr, "usage: TestHelper run PROGRAM HEXLINE [none] | runw PROGRAM HEXLINE | serve FILE END"
                        " | popen HEXLINE"
-                       " | blocks PROGRAM HEXLINE | hold PATH [shared] | holdw HEXPATH\n");
+                       " | blocks PROGRAM HEXLINE | hold PATH [shared] | holdw HEXPATH | table CODEPAGE\n");
   return 100;
 }

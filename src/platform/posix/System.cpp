@@ -36,6 +36,7 @@ ssize_t (*RawRead)(int, void*, std::size_t) = ::read;
 ssize_t (*RawWrite)(int, const void*, std::size_t) = ::write;
 int (*RawPoll)(pollfd*, nfds_t, int) = ::poll;
 iconv_t (*IconvOpen)(const char*, const char*) = ::iconv_open;
+int (*WindowsOnly)(int, std::string_view) = WindowsOnlyCharacter;
 
 int ErrnoToIOResult(int Errno) {
   switch (Errno) {
@@ -308,7 +309,7 @@ int TCodePageTable::SystemCharacter(std::string_view Bytes, bool) const {
                          ::iconv(Converter, nullptr, nullptr, &Out, &OutLeft) != static_cast<std::size_t>(-1);
   if (Converted && Out - reinterpret_cast<char*>(Units) == sizeof(char16_t))
     return Units[0];
-  return WindowsOnlyCharacter(FCodePage, Bytes);
+  return hooks::WindowsOnly(FCodePage, Bytes);
 }
 
 } // namespace tolvane::sys

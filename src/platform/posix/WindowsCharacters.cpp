@@ -4,8 +4,12 @@
 // Windows has the C1 control character of the same value (bytes 0x80-0x9F) or a character of its own,
 // mostly from the private use area; and in the double-byte code pages it maps the user-defined ranges and
 // the places GBK leaves empty to the private use area. The rows below hold all of them but the C1 controls.
-// They come from comparing both systems' strict decoding of every byte and every pair with a lead byte;
+// They come from comparing, for every byte and every pair with a lead byte, what the Windows table gives (as
+// the Windows build's TCodePageTable asks it, under Wine) with what the C library's converter alone gives;
 // the Windows build's end-to-end tests compare the two builds' feeds over all of them.
+//
+// Made by tools/make-windows-characters, which tools/windows-tests runs to check that this file is what a
+// fresh comparison gives: change that script, not this file.
 #include "platform/posix/WindowsCharacters.h"
 
 #include <cstdint>
