@@ -3,6 +3,7 @@
 // every ANSI code page.
 #include "Tolvane/Converter.h"
 #include "Tolvane/FeedOutput.h"
+#include "platform/CodePageTable.h"
 #include "platform/Exceptions.h"
 
 #include <expat.h>
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <string>
 #include <vector>
 
