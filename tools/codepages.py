@@ -26,9 +26,6 @@ class CodePage(NamedTuple):
     charsets: list       # other names of it in a locale's charset part
     locale: str          # a locale whose ANSI code page it is, for the tests
 
-    def is_lead_byte(self, byte):
-        return any(first <= byte <= last for first, last in self.lead)
-
 
 def _read():
     with open(TABLE, encoding="utf-8") as f:

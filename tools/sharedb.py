@@ -9,6 +9,7 @@ the ANSI code page of the machine that wrote it, then 8 bytes that nothing reads
         71     1  file name length   72 255  file name text
        327     8  trailer
 """
+import unicodedata
 
 RECORD_SIZE = 335
 NICK_CAPACITY, TTH_CAPACITY, NAME_CAPACITY = 30, 39, 255
@@ -65,7 +66,6 @@ def encode(text, code_page):
     itself; in 1258, a letter it lacks as its letter with the marks the code page has no character for (â, ơ)
     and then the marks it has (the Vietnamese tone marks) as characters of their own; in 1256, Persian yeh as
     Arabic yeh."""
-    import unicodedata
     codec = f"cp{code_page}"
     out = []
     for ch in unicodedata.normalize("NFC", text):

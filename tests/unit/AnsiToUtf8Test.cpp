@@ -1,6 +1,7 @@
 // AnsiToUtf8Test.cpp - decoding stored texts by code page: the Windows tables, bytes that start no
 // character, every pair of the double-byte code pages.
 #include "fieldtext/AnsiToUtf8.h"
+#include "fieldtext/Utf8.h"
 #include "platform/CodePageTable.h"
 #include "platform/Exceptions.h"
 
@@ -57,22 +58,12 @@ TEST(AnsiToUtf8Test, DecodesByCodePage) {
     EXPECT_EQ(TAnsiToUtf8(C.CodePage).Convert(C.Stored), C.Utf8) << "code page " << C.CodePage;
 }
 
-// UTF-8 of code points.
+// UTF-8 of characters of the Basic Multilingual Plane.
 std::string Utf8Of(std::initializer_list<char32_t> CodePoints) {
-  std::string Out;
-  for (const char32_t C : CodePoints) {
-    if (C < 0x80) {
-      Out += static_cast<char>(C);
-    } else if (C < 0x800) {
-      Out += static_cast<char>(0xC0 | C >> 6);
-      Out += static_cast<char>(0x80 | (C & 0x3F));
-    } else {
-      Out += static_cast<char>(0xE0 | C >> 12);
-      Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-      Out += static_cast<char>(0x80 | (C & 0x3F));
-    }
-  }
-  return Out;
+  std::u16string Units;
+  for (const char32_t C : CodePoints)
+    Units += static_cast<char16_t>(C);
+  return Utf16ToUtf8(Units);
 }
 
 // The ends of every range the rules treat apart, and the bytes just outside them: the C1 controls (0x80-0x9F)
