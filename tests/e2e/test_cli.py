@@ -11,7 +11,7 @@ import threading
 import time
 import unittest
 
-from tolvane_run import ROOT, command, environment, report_head, run, sharedb
+from tolvane_run import command, environment, report_head, run, sample_copy, sharedb
 
 rec, doc, feed = sharedb.record, sharedb.document, sharedb.feed
 TTH = b"T" * 39
@@ -137,7 +137,7 @@ class OutputCases(TempDirTest):
     def test_sample_database_matches_its_golden_feed(self):
         # The golden feed is regenerated with TOLVANE_REGENERATE=1; its diff is the review.
         golden = os.path.join(GOLDEN, "shares.feed")
-        status, out, err = self.run_converter(os.path.join(ROOT, "examples", "shares.dat"),
+        status, out, err = self.run_converter(sample_copy(self.dir),
                                               env=self.environment(LC_ALL="ru_RU.UTF-8"))
         self.assertEqual((status, err), (0, b""))
         if os.environ.get("TOLVANE_REGENERATE"):
@@ -278,7 +278,7 @@ class PosixFailureCases(TempDirTest):
         if self.under_limits(memory=1 << 30)[0] != 0:
             self.skipTest("this build needs more address space than a limit leaves (sanitizers)")
         japanese = self.db(b"".join(rec(("太郎%d" % i).encode("cp932"), TTH, ("写真\\旅行%d.jpg" % i).encode("cp932")) for i in range(3)), "ja.dat")
-        for db, locale in ((os.path.join(ROOT, "examples", "shares.dat"), "ru_RU.UTF-8"),
+        for db, locale in ((sample_copy(self.dir), "ru_RU.UTF-8"),
                            (japanese, "ja_JP.UTF-8")):
             env = self.environment(LC_ALL=locale)
             whole = self.run_converter(db, env=env)

@@ -6,6 +6,7 @@ a shell splits words. Every run gets a minimal environment, so the code page is 
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 
@@ -15,6 +16,14 @@ sys.path.insert(0, os.path.join(ROOT, "tools"))
 
 import sharedb  # noqa: E402,F401  (re-exported for the tests)
 
+
+
+def sample_copy(folder):
+    """A copy of the sample database in folder, its path. Each test converts a copy of its own: a run holds its
+    database with an exclusive lock, and tests that run at the same time must not find it taken."""
+    path = os.path.join(folder, "sample-shares.dat")
+    shutil.copyfile(os.path.join(ROOT, "examples", "shares.dat"), path)
+    return path
 
 
 def index_settings(conf):

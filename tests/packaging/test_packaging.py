@@ -17,9 +17,8 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 GOLDEN = os.path.join(ROOT, "tests", "e2e", "golden", "shares.feed")
-SAMPLE = os.path.join(ROOT, "examples", "shares.dat")
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-from tolvane_run import index_settings  # noqa: E402
+from tolvane_run import index_settings, sample_copy  # noqa: E402
 # Where Debian's libgtest-dev keeps GoogleTest: headers, CMake package files, sources.
 GTEST_FOLDERS = ["/usr/include/gtest", "/usr/include/gmock", "/usr/src/googletest", "/usr/src/gtest",
                  "/usr/lib/x86_64-linux-gnu/cmake/GTest", "/usr/lib/x86_64-linux-gnu/cmake/GMock"]
@@ -105,7 +104,7 @@ class Installed(TempDirTest):
                        for folder, _, names in os.walk(self.prefix) for name in names)
         self.assertEqual(found, ["bin/Tolvane", "share/doc/tolvane/README.md", "share/doc/tolvane/examples/shares.dat",
                                  "share/doc/tolvane/examples/sphinx.conf", "share/man/man1/Tolvane.1"])
-        proc = subprocess.run([os.path.join(self.prefix, "bin", "Tolvane"), SAMPLE], capture_output=True,
+        proc = subprocess.run([os.path.join(self.prefix, "bin", "Tolvane"), sample_copy(self.dir)], capture_output=True,
                               env={"PATH": os.environ["PATH"], "LC_ALL": "ru_RU.UTF-8"})
         self.assertEqual((proc.returncode, proc.stdout, proc.stderr), (0, golden(), b""))
 
@@ -164,7 +163,7 @@ class DebianPackage(TempDirTest):
             conf = f.read()
         self.assertIn("LC_ALL=ru_RU.UTF-8 /usr/bin/Tolvane /usr/share/doc/tolvane/examples/shares.dat", conf)
         self.assertEqual(index_settings(conf), shipped_index_settings())
-        proc = subprocess.run([os.path.join(root, "usr", "bin", "Tolvane"), SAMPLE], capture_output=True,
+        proc = subprocess.run([os.path.join(root, "usr", "bin", "Tolvane"), sample_copy(self.dir)], capture_output=True,
                               env={"PATH": os.environ["PATH"], "LC_ALL": "ru_RU.UTF-8"})
         self.assertEqual((proc.returncode, proc.stdout, proc.stderr), (0, golden(), b""))
 

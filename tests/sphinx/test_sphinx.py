@@ -29,10 +29,9 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
 import codepages  # noqa: E402
 import sharedb  # noqa: E402
-from tolvane_run import command  # noqa: E402
+from tolvane_run import command, sample_copy  # noqa: E402
 
 SHIPPED_CONF = os.path.join(ROOT, "examples", "sphinx.conf")
-SAMPLE_DB = os.path.join(ROOT, "examples", "shares.dat")
 TOOLS = ("indexer", "searchd", "mysql")
 SKIP_STATUS = 77  # CTest's SKIP_RETURN_CODE for this test
 
@@ -280,7 +279,7 @@ class SearchServerTest(unittest.TestCase):
         converter = shlex.join(command())
         conf = set_values(shipped, {
             "xmlpipe_command": shipped_command.replace("build/Tolvane", converter)
-                                              .replace("examples/shares.dat", shlex.quote(SAMPLE_DB)),
+                                              .replace("examples/shares.dat", shlex.quote(sample_copy(cls.dir))),
             **{key: os.path.join(cls.dir, name) for key, name in
                (("path", "shares"), ("log", "searchd.log"), ("query_log", "query.log"),
                 ("pid_file", "searchd.pid"), ("binlog_path", ""))}})
