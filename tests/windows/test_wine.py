@@ -27,7 +27,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 import test_cli  # noqa: E402
 import codepages  # noqa: E402
-from tolvane_run import command, index_settings, report_head, sharedb  # noqa: E402
+from tolvane_run import ROOT, command, index_settings, report_head, sharedb  # noqa: E402
 
 rec, doc, feed = sharedb.record, sharedb.document, sharedb.feed
 TTH = b"T" * 39
@@ -473,7 +473,7 @@ class ReleaseZip(WineTest):
         with open(os.path.join(self.folder, "sphinx.conf"), encoding="utf-8") as f:
             conf = f.read()
         # The index finds words as the configuration of the source tree does.
-        with open(os.path.join(test_cli.ROOT, "examples", "sphinx.conf"), encoding="utf-8") as f:
+        with open(os.path.join(ROOT, "examples", "sphinx.conf"), encoding="utf-8") as f:
             self.assertEqual(index_settings(conf), index_settings(f.read()))
         command = re.search(r"^\s*xmlpipe_command\s*=\s*(.*)$", conf, re.M).group(1)
         self.assertEqual(command, r'""C:\Program Files\Tolvane\Tolvane.exe" "C:\Program Files\Tolvane\shares.dat""')
