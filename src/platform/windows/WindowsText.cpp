@@ -1,6 +1,8 @@
 // WindowsText.cpp - WTF-8 to and from UTF-16, and the path forms the Windows layer tells apart.
 #include "platform/windows/WindowsText.h"
 
+#include "platform/PortableText.h"
+
 namespace tolvane::sys {
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows' wide characters are UTF-16 code units");
@@ -41,21 +43,7 @@ std::string Wtf8FromUtf16(std::wstring_view Text) {
     char32_t Code = static_cast<char16_t>(Text[I]);
     if (IsHighSurrogate(Code) && I + 1 < Text.size() && IsLowSurrogate(static_cast<char16_t>(Text[I + 1])))
       Code = 0x10000 + ((Code - 0xD800) << 10) + (static_cast<char16_t>(Text[++I]) - 0xDC00);
-    if (Code < 0x80) {
-      Out += static_cast<char>(Code);
-    } else if (Code < 0x800) {
-      Out += static_cast<char>(0xC0 | (Code >> 6));
-      Out += static_cast<char>(0x80 | (Code & 0x3F));
-    } else if (Code < 0x10000) { // a lone surrogate too
-      Out += static_cast<char>(0xE0 | (Code >> 12));
-      Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
-      Out += static_cast<char>(0x80 | (Code & 0x3F));
-    } else {
-      Out += static_cast<char>(0xF0 | (Code >> 18));
-      Out += static_cast<char>(0x80 | ((Code >> 12) & 0x3F));
-      Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
-      Out += static_cast<char>(0x80 | (Code & 0x3F));
-    }
+    AppendCodePoint(Code, Out); // a lone surrogate as its own three bytes
   }
   return Out;
 }
