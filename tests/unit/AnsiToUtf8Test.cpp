@@ -1,6 +1,7 @@
 // AnsiToUtf8Test.cpp - decoding stored texts by code page: the Windows tables, bytes that start no
 // character, every pair of the double-byte code pages.
 #include "fieldtext/AnsiToUtf8.h"
+#include "StrictUtf8.h"
 #include "fieldtext/Utf8.h"
 #include "platform/CodePageTable.h"
 #include "platform/Exceptions.h"
@@ -131,31 +132,6 @@ TEST(AnsiToUtf8Test, BytesThatStartNoCharacter) {
     EXPECT_EQ(TAnsiToUtf8(C.CodePage).Convert(C.Stored), C.Utf8) << "code page " << C.CodePage;
 }
 
-// Strict UTF-8: shortest forms, no surrogates, nothing beyond U+10FFFF.
-bool IsStrictUtf8(std::string_view Text) {
-  for (std::size_t I = 0; I < Text.size();) {
-    const auto B = static_cast<unsigned char>(Text[I]);
-    const std::size_t Length = B < 0x80                ? 1
-                               : B >= 0xC2 && B < 0xE0 ? 2
-                               : B >= 0xE0 && B < 0xF0 ? 3
-                               : B >= 0xF0 && B < 0xF5 ? 4
-                                                       : 0;
-    if (Length == 0 || I + Length > Text.size())
-      return false;
-    char32_t C = Length == 1 ? B : B & (0x7F >> Length);
-    for (std::size_t K = 1; K < Length; ++K) {
-      const auto Next = static_cast<unsigned char>(Text[I + K]);
-      if ((Next & 0xC0) != 0x80)
-        return false;
-      C = (C << 6) | (Next & 0x3F);
-    }
-    if ((Length == 3 && C < 0x800) || (Length == 4 && (C < 0x10000 || C > 0x10FFFF)) || (C >= 0xD800 && C <= 0xDFFF))
-      return false;
-    I += Length;
-  }
-  return true;
-}
-
 // Every byte pair of each double-byte code page, followed by ASCII that no lead byte takes as its second
 // byte, and every lead byte alone at the end: valid UTF-8, the ASCII text intact. Run under the sanitizers,
 // this also shows that decoding never reads outside its input.
@@ -165,13 +141,13 @@ TEST(AnsiToUtf8Test, EveryPairOfTheDoubleByteCodePages) {
     const TAnsiToUtf8 Converter(CodePage);
     for (int First = 0; First < 256; ++First) {
       const std::string Alone(1, static_cast<char>(First));
-      ASSERT_TRUE(IsStrictUtf8(Converter.Convert(Alone))) << CodePage << " " << First;
+      ASSERT_TRUE(test::IsStrictUtf8(Converter.Convert(Alone))) << CodePage << " " << First;
       for (int Second = 0; Second < 256; ++Second) {
         const std::string Stored = {static_cast<char>(First), static_cast<char>(Second)};
         const auto Text = std::make_unique<char[]>(Stored.size() + Ascii.size()); // exactly the bytes, no more
         std::memcpy(Text.get(), (Stored + Ascii).data(), Stored.size() + Ascii.size());
         const std::string Utf8 = Converter.Convert(std::string_view(Text.get(), Stored.size() + Ascii.size()));
-        ASSERT_TRUE(IsStrictUtf8(Utf8) && Utf8.ends_with(Ascii) && Utf8.size() > Ascii.size())
+        ASSERT_TRUE(test::IsStrictUtf8(Utf8) && Utf8.ends_with(Ascii) && Utf8.size() > Ascii.size())
             << CodePage << " " << First << " " << Second;
       }
     }
@@ -225,9 +201,10 @@ TEST(AnsiToUtf8Test, EverySequenceOfTheUtf8CodePage) {
       for (const int C : {0x00, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xE0, 0xF0, 0xFF}) {
         const std::string Stored = {static_cast<char>(A), static_cast<char>(B), static_cast<char>(C)};
         const std::string Utf8 = Converter.Convert(Stored + Ascii);
-        ASSERT_TRUE(IsStrictUtf8(Utf8) && Utf8.ends_with(Ascii) && Utf8.size() <= 3 * (Stored.size() + Ascii.size()))
+        ASSERT_TRUE(test::IsStrictUtf8(Utf8) && Utf8.ends_with(Ascii) &&
+                    Utf8.size() <= 3 * (Stored.size() + Ascii.size()))
             << A << " " << B << " " << C;
-        if (IsStrictUtf8(Stored)) {
+        if (test::IsStrictUtf8(Stored)) {
           ASSERT_EQ(Utf8, Stored + Ascii);
         }
       }

@@ -1,6 +1,7 @@
 // ErrorReportTest.cpp - the report of a failed run, and the hand-over of the buffer before it.
 #include "Tolvane/ErrorReport.h"
 #include "RecordingSink.h"
+#include "StrictUtf8.h"
 
 #include <gtest/gtest.h>
 
@@ -46,21 +47,6 @@ TEST(ErrorReportTest, KindAndAddress) {
             "Exception EInOutError in module Tolvane.exe at ABCDEF12.\r\nI/O error 112.\r\n");
 }
 
-// UTF-8 in which no character is cut: every sequence whole.
-bool WholeCharacters(std::string_view Text) {
-  for (std::size_t I = 0; I < Text.size();) {
-    const auto B = static_cast<unsigned char>(Text[I]);
-    const std::size_t Length = B < 0x80 ? 1 : B >= 0xF0 ? 4 : B >= 0xE0 ? 3 : B >= 0xC0 ? 2 : 0;
-    if (Length == 0 || I + Length > Text.size())
-      return false;
-    for (std::size_t K = 1; K < Length; ++K)
-      if ((static_cast<unsigned char>(Text[I + K]) & 0xC0) != 0x80)
-        return false;
-    I += Length;
-  }
-  return true;
-}
-
 // A report too long for its limit loses the middle of its long parts, never inside a character; its form stays:
 // the first line whole, the message ending in its dot and CR LF.
 TEST(ErrorReportTest, LongReportsKeepTheirForm) {
@@ -93,7 +79,7 @@ TEST(ErrorReportTest, LongReportsKeepTheirForm) {
       }
       EXPECT_TRUE(C.Text.starts_with(C.Start) && C.Text.ends_with(C.End)) << C.Text;
       EXPECT_NE(C.Text.find("..."), std::string::npos);
-      EXPECT_TRUE(WholeCharacters(C.Text)) << C.Text;
+      EXPECT_TRUE(test::IsStrictUtf8(C.Text)) << C.Text;
       EXPECT_EQ(std::count(C.Text.begin(), C.Text.end(), '\n'), 2) << C.Text;
       EXPECT_NE(C.Text.find(" in module "), std::string::npos);
     }
