@@ -393,8 +393,8 @@ class SearchServerTest(unittest.TestCase):
         for cp, (names, queries) in NAMES.items():
             for query, expected in queries:
                 with self.subTest(cp=cp, query=query):
-                    self.assertEqual(self.found(f"names{cp}", f"@fname {query}"), expected,
-                                     [names[i - 1] for i in self.found(f"names{cp}", f"@fname {query}")])
+                    found = self.found(f"names{cp}", f"@fname {query}")
+                    self.assertEqual(found, expected, [names[i - 1] for i in found])
 
     def test_queries_find_exactly_their_documents(self):
         if self.searchd_error:

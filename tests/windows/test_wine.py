@@ -8,6 +8,7 @@ Wine takes the ANSI code page from the name of the locale (LC_ALL, LC_CTYPE, LAN
 library accepts that locale. Only the name counts, so one small locale (the definitions of C, in UTF-8) is
 compiled once into a temporary LOCPATH and put there under each name the cases use.
 """
+import contextlib
 import os
 import pty
 import re
@@ -528,10 +529,23 @@ class PercentSignsThroughCmd(WineTest):
 class Sharing(WineTest):
     """The database is opened with no sharing and held for the whole run."""
 
-    def hold(self, path, env, *sharing):
-        """Start the helper that holds path until its standard input ends."""
-        return subprocess.Popen(words("TOLVANE_HELPER_COMMAND") + ["hold", path, *sharing], stdin=subprocess.PIPE,
+    def hold(self, path, env, *sharing, mode="hold"):
+        """Start the helper that holds path until its standard input ends ("holdw": path is UTF-16, in hex)."""
+        return subprocess.Popen(words("TOLVANE_HELPER_COMMAND") + [mode, path, *sharing], stdin=subprocess.PIPE,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+
+    @contextlib.contextmanager
+    def held(self, path, env, mode="hold"):
+        """While the block runs, the helper holds path, opened with no sharing."""
+        holder = self.hold(path, env, mode=mode)
+        try:
+            self.assertEqual(holder.stdout.readline(), b"held\n")
+            yield
+        finally:
+            holder.stdin.close()
+            holder.wait(timeout=60)
+            holder.stdout.close()
+            holder.stderr.close()
 
     def test_database_held_by_another_process(self):
         # The holder opens the file with no sharing, as the converter does; the converter's open fails with
@@ -541,15 +555,8 @@ class Sharing(WineTest):
                           ("\u0424\u0430\u0439\u043b.dat", self.environment(LC_ALL="ru_RU.UTF-8"))]:
             with self.subTest(name):
                 path = self.db(rec(b"Bob", TTH, b"song.mp3"), name)
-                holder = self.hold(path, env)
-                try:
-                    self.assertEqual(holder.stdout.readline(), b"held\n")
+                with self.held(path, env):
                     status, out, err = self.run_converter(name, env=env, cwd=self.dir)
-                finally:
-                    holder.stdin.close()
-                    holder.wait(timeout=60)
-                    holder.stdout.close()
-                    holder.stderr.close()
                 full_name = windows_path(self.dir) + b"\\" + name.encode("cp866")
                 message = b'Cannot open file "' + re.escape(full_name) + rb'"\. [^\r\n]*[^.\r\n]'
                 self.assertReport(err, b"EFOpenError", message)
@@ -566,15 +573,8 @@ class Sharing(WineTest):
         self.db(rec(b"decoy", b"", b"x.dat"), "x.dat")
         self.db(rec(b"Bob", TTH, b"song.mp3"), "x.dat.")
         path = "\\\\?\\" + windows_path(self.dir).decode() + "\\x.dat."
-        holder = self.hold(path, self.environment())
-        try:
-            self.assertEqual(holder.stdout.readline(), b"held\n")
+        with self.held(path, self.environment()):
             status, out, err = self.run_converter(path, env=self.environment())
-        finally:
-            holder.stdin.close()
-            holder.wait(timeout=60)
-            holder.stdout.close()
-            holder.stderr.close()
         self.assertReport(err, b"EFOpenError",
                           b'Cannot open file "' + re.escape(path.encode()) + rb'"\. [^\r\n]*[^.\r\n]')
         self.assertEqual((status, out), (1, b""))
@@ -589,17 +589,8 @@ class Sharing(WineTest):
         path = self.db(rec(b"Bob", TTH, b"song.mp3"), os.path.join(folder, "shares.dat"))
         env = self.environment(LC_ALL="ru_RU.UTF-8")
         # Held through the path's \\?\ form, which the wide function opens at any length.
-        holder = subprocess.Popen(words("TOLVANE_HELPER_COMMAND") +
-                                  ["holdw", ("\\\\?\\" + windows_path(path).decode()).encode("utf-16-le").hex()],
-                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
-        try:
-            self.assertEqual(holder.stdout.readline(), b"held\n")
+        with self.held(("\\\\?\\" + windows_path(path).decode()).encode("utf-16-le").hex(), env, mode="holdw"):
             status, out, err = self.run_converter(windows_path(path).decode(), env=env)
-        finally:
-            holder.stdin.close()
-            holder.wait(timeout=60)
-            holder.stdout.close()
-            holder.stderr.close()
         self.assertEqual((status, out), (1, b""))
         self.assertLessEqual(len(err), 1023 + 2)
         self.assertRegex(err, b"^" + report_head(b"EFOpenError", self.MODULE) + rb'Cannot open file "Z:\\[^\r\n]*' +
