@@ -27,13 +27,16 @@ def sample_copy(folder):
 
 
 def index_settings(conf):
-    """The settings of the index "shares" of a Sphinx configuration's text, as (key, value) pairs in their
-    order, continued lines joined; all but source and path, which name where an installation keeps things."""
-    body = re.search(r"^index shares\n\{\n(.*?)^\}", conf, re.M | re.S).group(1)
-    body = re.sub(r"\\\n\s*", " ", body)
-    pairs = [tuple(part.strip() for part in line.split("=", 1)) for line in body.splitlines()
-             if line.strip() and not line.strip().startswith("#")]
-    return [(key, value) for key, value in pairs if key not in ("source", "path")]
+    """The settings of every index of a Sphinx configuration's text: {"name : parent": [(key, value), ...]},
+    pairs in their order, continued lines joined; all but source and path, which name where an installation
+    keeps things."""
+    indexes = {}
+    for name, body in re.findall(r"^index ([^\n{]*?)\s*\n\{\n(.*?)^\}", conf, re.M | re.S):
+        body = re.sub(r"\\\n\s*", " ", body)
+        pairs = [tuple(part.strip() for part in line.split("=", 1)) for line in body.splitlines()
+                 if line.strip() and not line.strip().startswith("#")]
+        indexes[name] = [(key, value) for key, value in pairs if key not in ("source", "path")]
+    return indexes
 
 
 def report_head(kind, module=b"Tolvane"):

@@ -130,7 +130,7 @@ class Installed(TempDirTest):
         data = os.path.join(self.dir, "data")
         os.mkdir(data)
         changed = conf.replace("/var/lib/tolvane", data)
-        self.assertEqual(changed.count(data), 5)
+        self.assertEqual(changed.count(data), 6)
         with open(os.path.join(self.dir, "sphinx.conf"), "w", encoding="utf-8") as f:
             f.write(changed)
         proc = sh(f"indexer --config {self.dir}/sphinx.conf --all")

@@ -1,9 +1,11 @@
 """The feed as the search server takes it: indexer builds indexes from the converter's output, searchd serves
 them, and SphinxQL queries through the mysql client find the documents they should.
 
-The configuration is examples/sphinx.conf with its paths pointed into a temporary folder, plus one index per
-Windows code page that inherits the shipped index settings (charset_table above all). Every index must hold
-exactly the whole records of its database, with no complaint from indexer about the XML.
+The configuration is examples/sphinx.conf with its paths pointed into a temporary folder, plus indexes that
+inherit the shipped settings: one per Windows code page over a database of adversarial records, and, for the
+realistic names of each code page, one inheriting the index of words ("shares") and one inheriting the index of
+parts of names ("shares_parts"). Every index must hold exactly the whole records of its database, with no
+complaint from indexer about the XML.
 
 Run by CTest (TOLVANE_COMMAND names the built converter). Where indexer, searchd or mysql are missing, the
 test fails if they could be installed (root: tools/run-tests installs them) and is skipped otherwise.
@@ -40,8 +42,10 @@ SEED = 20091224
 # Every code page the converter reads, from the table of them; each is chosen by a locale whose charset part
 # names it.
 CODE_PAGES = codepages.NUMBERS
-# The one warning indexer gives for every feed: the schema has text fields only.
-NO_ATTRIBUTES = "WARNING: Attribute count is 0: switching to none docinfo"
+# The warnings indexer gives for every feed: the schema has text fields only; and, for an index of parts of
+# names, that its dictionary is deprecated.
+EXPECTED_WARNINGS = {"WARNING: Attribute count is 0: switching to none docinfo",
+                     "WARNING: dict=crc deprecated, use dict=keywords instead"}
 
 # Byte strings that trouble XML, the converter's cleaning or its extension rule.
 FRAGMENTS = [
@@ -111,57 +115,97 @@ MARKERS = [
 
 
 # Realistic file names in each code page's script, stored as a Windows program of that code page stores them
-# (sharedb.encode), and queries typed the ordinary way with the names (by their number, from 1) each must find.
-# Rows that must find nothing keep a table from passing by matching everything.
+# (sharedb.encode; a name given as bytes is stored as it is, to hold a spelling encode would change), and queries
+# typed the ordinary way with the names (by their number, from 1) each must find in the index of words. Rows
+# that must find nothing keep a table from passing by matching everything.
 NAMES = {
     874: (["เพลง\\ดนตรีไทยเดิม 2552.mp3", "ภาพถ่ายงานวัด.jpg", "๒๕๕๒ รายงาน.doc"],
           [("ดนตรี", [1]), ('"ดนตรีไทย"', [1]), ("ภาพถ่าย", [2]), ("2552", [1, 3]), ("๒๕๕๒", [1, 3]),
            ("ฆ้อง", [])]),
     # A word of characters indexed one by one finds the names that hold them all; in quotes, only that run.
-    932: (["旅行写真集\\京都.jpg", "カメラ日記.txt", "ｶﾒﾗ ﾚﾋﾞｭｰ.txt", "ＤＶＤ版アニメ第１話.iso", "写 真.txt", "真写.txt"],
+    # Kana keep their voiced marks: パパ is not ハハ.
+    932: (["旅行写真集\\京都.jpg", "カメラ日記.txt", "ｶﾒﾗ ﾚﾋﾞｭｰ.txt", "ＤＶＤ版アニメ第１話.iso", "写 真.txt", "真写.txt",
+           "パパ.jpg"],
           [("写真", [1, 5, 6]), ('"写真"', [1, 5]), ('"真写"', [6]), ("カメラ", [2, 3]), ("dvd", [4]),
-           ("ＤＶＤ", [4]), ("アニメ", [4]), ("京都", [1]), ("音楽", [])]),
+           ("ＤＶＤ", [4]), ("アニメ", [4]), ("京都", [1]), ("パパ", [7]), ("ハハ", []), ("音楽", [])]),
     936: (["北京旅游照片.jpg", "我的音乐\\周杰伦.mp3"],
           [("照片", [1]), ("音乐", [2]), ("周杰伦", [2]), ("电影", [])]),
-    949: (["여행사진을 보다.jpg", "음악\\노래.mp3", "ＤＶＤ 영상.avi"],
-          [("사진", [1]), ("음악", [2]), ("노래", [2]), ("dvd", [3]), ("영화", [])]),
+    # The fourth name holds 樂 as the compatibility ideograph that 949 has for one of its readings.
+    949: (["여행사진을 보다.jpg", "음악\\노래.mp3", "ＤＶＤ 영상.avi", "音".encode("cp949") + b"\xd1\xe2.mp3"],
+          [("사진", [1]), ("음악", [2]), ("노래", [2]), ("dvd", [3]), ("樂", [4]), ("音樂", [4]), ("영화", [])]),
     950: (["台北旅遊照片.jpg", "我的音樂.mp3"],
           [("照片", [1]), ("音樂", [2]), ("旅遊", [1]), ("電影", [])]),
     1250: (["Čeština pro začátečníky.pdf", "ŁÓDŹ 2009\\zdjęcia.jpg", "Árvíztűrő tükörfúrógép.txt", "Cesta.txt"],
            [("čeština", [1]), ("ČEŠTINA", [1]), ("cestina", [1]), ("łódź", [2]), ("lodz", [2]),
             ("zdjecia", [2]), ("árvíztűrő", [3]), ("arvizturo", [3]), ("cesta", [4]), ("polski", [])]),
-    1251: (["Ёлки 2.avi", "Їжачок у тумані.mkv", "ЂОРЂЕ Балашевић.mp3", "Ѓорѓи и Ќе.txt", "Жак.avi", "ЙОГУРТ.doc"],
-           [("ёлки", [1]), ("елки", [1]), ("ЁЛКИ", [1]), ("їжачок", [2]), ("ЇЖАЧОК", [2]), ("тумані", [2]),
-            ("ђорђе", [3]), ("балашевић", [3]), ("ѓорѓи", [4]), ("жак", [5]), ("йогурт", [6]), ("иогурт", []),
-            ("ежачок", [])]),
+    # Underscores and dashes separate words; a word of three or more letters also finds the words it starts;
+    # a letter with a mark is its letter (й is и), a letter of its own (ґ) is not another.
+    1251: (["Ёлки 2.avi", "Їжачок у тумані.mkv", "ЂОРЂЕ Балашевић.mp3", "Ѓорѓи и Ќе.txt", "Жак.avi", "ЙОГУРТ.doc",
+            "Ґудзик.txt", "Крым_2015\\море.jpg", "Daft_Punk_-_Get_Lucky_(Radio_Edit).mp3", "Metallica - One.mp3",
+            "Metall.mp3", "Фильмы\\Лучшее.avi", "Лучший фильм.avi", "Мультфильмы.avi"],
+           [("ёлки", [1]), ("елки", [1]), ("ЁЛКИ", [1]), ("їжачок", [2]), ("ЇЖАЧОК", [2]), ("іжачок", [2]),
+            ("тумані", [2]), ("ђорђе", [3]), ("балашевић", [3]), ("ѓорѓи", [4]), ("горги", [4]), ("жак", [5]),
+            ("йогурт", [6]), ("иогурт", [6]), ("ежачок", []), ("ґудзик", [7]), ("гудзик", []), ("крым", [8]),
+            ("2015", [8]), ("море", [8]), ("get lucky", [9]), ("daft_punk", [9]), ("get-lucky", [9]),
+            ("radio edit", [9]), ("metall", [10, 11]), ("metallica", [10]), ("met", [10, 11]), ("me", []),
+            ("фильм", [12, 13]), ("фильмы", [12]), ("лучш", [12, 13]), ("лучшее", [12]), ("мульт", [14]),
+            ("льтф", []), ("ucky", [])]),
     1252: (["Été à Paris.mp3", "Mañana.ogg", "Straße\\Café.txt", "ÆRØ.jpg", "Ete.txt"],
            [("été", [1, 5]), ("ÉTÉ", [1, 5]), ("paris", [1]), ("manana", [2]), ("straße", [3]), ("café", [3]),
             ("cafe", [3]), ("ærø", [4]), ("aero", []), ("strasse", [])]),
     1253: (["ΚΑΦΕΣ και τσάι.mp3", "Ελλάδα 2004.avi", "Αϊβαλί.jpg"],
            [("καφές", [1]), ("καφες", [1]), ("ΚΑΦΈΣ", [1]), ("τσαι", [1]), ("ελλαδα", [2]), ("ΕΛΛΆΔΑ", [2]),
-            ("αϊβαλί", [3]), ("αιβαλι", [3]), ("καφε", [])]),
+            ("αϊβαλί", [3]), ("αιβαλι", [3]), ("καφε", [1]), ("καφη", [])]),
     1254: (["KIŞ MASALI.avi", "İzmir Gezisi.jpg", "ılık su.txt", "ÇOCUK ŞARKILARI.mp3"],
            [("kış", [1]), ("KIŞ", [1]), ("kis", [1]), ("masalı", [1]), ("izmir", [2]), ("İZMİR", [2]),
             ("ılık", [3]), ("ILIK", [3]), ("çocuk", [4]), ("şarkıları", [4]), ("kasım", [])]),
     1255: (["שָׁלוֹם עֲלֵיכֶם.mp3", "ספרים\\מילון.pdf", "ילדים.avi"],
            [("שלום", [1]), ("שָׁלוֹם", [1]), ("עליכם", [1]), ("ספרים", [2]), ("מילון", [2]), ("ילדים", [3]),
-            ("ספר", [])]),
+            ("ספר", [2]), ("ספרות", [])]),
     1256: (["كِتَابُ الطَّبْخِ.pdf", "مــدرسة.txt", "گنجشک و چای و پسته.jpg", "أحمد.mp3", "ژاله.doc"],
            [("كتاب", [1]), ("الطبخ", [1]), ("مدرسة", [2]), ("مدرسه", [2]), ("گنجشک", [3]), ("چای", [3]),
             ("پسته", [3]), ("احمد", [4]), ("أحمد", [4]), ("ژاله", [5]), ("كتب", [])]),
     1257: (["Lietuvių kalba.txt", "Ģimene\\Rīga.jpg", "Õun ja pirn.txt"],
            [("lietuvių", [1]), ("LIETUVIU", [1]), ("ģimene", [2]), ("gimene", [2]), ("rīga", [2]), ("riga", [2]),
             ("õun", [3]), ("oun", [3]), ("vilnius", [])]),
-    # UTF-8 names, of a system whose ANSI code page is UTF-8: any script, and characters beyond U+FFFF.
+    # UTF-8 names, of a system whose ANSI code page is UTF-8: any script, characters beyond U+FFFF, and both
+    # spellings of a letter with a mark, precomposed and decomposed, each found by the other.
     65001: (["संगीत\\फ़िल्म 2009.mp4", "ქართული მუსიკა.mp3", "Հայերեն Երգեր.ogg", "ខ្មែរចម្រៀង.mp3",
-             "😀 Smile.png", "Tiếng Việt.pdf", "Ελλάδα.jpg"],
+             "😀 Smile.png", "Tiếng Việt.pdf", "Ελλάδα.jpg",
+             "\u0958\u0935\u094d\u0935\u093e\u0932\u0940.mp3".encode(),  # क़व्वाली, क़ precomposed
+             "\u0915\u093c\u093f\u0938\u094d\u0938\u093e.txt".encode(),  # क़िस्सा, क and nukta
+             "\u09a8\u09df\u09a8.jpg".encode(),  # নয়ন, য় precomposed
+             "\u0418\u0306\u043e\u0433\u0443\u0440\u0442.doc".encode(),  # Йогурт, И and breve
+             "Ὅμηρος - Ἰλιάς.pdf", "བོད་ཡིག.txt", "ދިވެހި.mp3"],
             [("संगीत", [1]), ("फ़िल्म", [1]), ("2009", [1]), ("ქართული", [2]), ("მუსიკა", [2]), ("ფილმი", []),
-             ("հայերեն", [3]),
-             ("ԵՐԳԵՐ", [3]), ("ចម្រៀង", [4]), ("smile", [5]), ("tieng", [6]), ("ελλαδα", [7]), ("गीत", [])]),
+             ("հայերեն", [3]), ("ԵՐԳԵՐ", [3]), ("ចម្រៀង", [4]), ("smile", [5]), ("tieng", [6]), ("ελλαδα", [7]),
+             ("गीत", []), ("\u0915\u093c\u0935\u094d\u0935\u093e\u0932\u0940", [8]),
+             ("\u0958\u093f\u0938\u094d\u0938\u093e", [9]), ("किस्सा", [9]), ("\u09a8\u09af\u09bc\u09a8", [10]),
+             ("йогурт", [11]), ("ЙОГУРТ", [11]), ("ομηρος ιλιας", [12]), ("Ὅμηρος", [12]), ("ἰλιάς", [12]),
+             ("བོད", [13]), ("ཡིག", [13]), ("ދިވެހި", [14])]),
     1258: (["Hải Phòng.avi", "HÀ NỘI.mp3", "Tiếng Việt\\Ước mơ.pdf", "hái.txt"],
            [("hải", [1, 4]), ("HẢI", [1, 4]), ("hai", [1, 4]), ("phòng", [1]), ("hà nội", [2]), ("ha noi", [2]),
             ("tiếng việt", [3]), ("ước", [3]), ("uoc", [3]), ("mơ", [3]), ("hồ", [])]),
 }
+
+# What the index of parts of names finds besides: any part of two or more letters of a word of a file name.
+# Every query of NAMES finds there at least what it finds in the index of words.
+PARTS = {
+    1251: [("льтф", [14]), ("фильм", [12, 13, 14]), ("ucky", [9]), ("etall", [10, 11]), ("ьмы", [12, 14]),
+           ("015", [8]), ("лучшая", [])],
+    1252: [("ñan", [2]), ("ssa", []), ("raß", [3])],
+    65001: [("िस्स", [9]), ("ართ", [2])],
+}
+
+# Queries whose first document, by weight, holds the word typed itself, ahead of the longer words that start
+# with it (or, in the index of parts, hold it): (index, query, first id).
+RANKED = [("names1251", "@fname metall", 11), ("names1251", "@fname фильм", 13), ("parts1251", "@fname фильм", 13),
+          ("parts1251", "@fname metall", 11)]
+
+
+# Two databases, so two runs of ids from 1: one index each, queried each by its name, loses nothing.
+SEVERAL = {"office": ["Budget 2024.xls", "Notes.txt", "Budget draft.doc"],
+           "home": ["Holiday budget.xls", "Photos\\Beach.jpg"]}
 
 
 def random_text(rng, capacity):
@@ -281,24 +325,35 @@ class SearchServerTest(unittest.TestCase):
             "xmlpipe_command": shipped_command.replace("build/Tolvane", converter)
                                               .replace("examples/shares.dat", shlex.quote(sample_copy(cls.dir))),
             **{key: os.path.join(cls.dir, name) for key, name in
-               (("path", "shares"), ("log", "searchd.log"), ("query_log", "query.log"),
-                ("pid_file", "searchd.pid"), ("binlog_path", ""))}})
-        indexes = {"shares": 30}
+               (("log", "searchd.log"), ("query_log", "query.log"), ("pid_file", "searchd.pid"),
+                ("binlog_path", ""))}})
+        # Every index's files in the temporary folder, under the name the shipped path gives them.
+        conf = re.sub(r"^(\s*path\s*=\s*)build/sphinx/(\w+)$", lambda m: m.group(1) + os.path.join(cls.dir, m.group(2)),
+                      conf, flags=re.MULTILINE)
+        indexes = {"shares": 30, "shares_parts": 30}
 
-        def index(name, cp, db):
+        def index(name, cp, db, parent="shares"):
             return (f"\nsource {name} : shares\n{{\n\txmlpipe_command = LC_ALL=en_US.CP{cp} {converter} "
                     f"{shlex.quote(db)}\n}}\n"
-                    f"index {name} : shares\n{{\n\tsource = {name}\n\tpath = {os.path.join(cls.dir, name)}\n}}\n")
+                    f"index {name} : {parent}\n{{\n\tsource = {name}\n\tpath = {os.path.join(cls.dir, name)}\n}}\n")
+
+        def database(name, cp, names):
+            db = os.path.join(cls.dir, f"{name}.dat")
+            with open(db, "wb") as f:
+                f.write(b"".join(sharedb.record(b"user", b"Q" * 39, n if isinstance(n, bytes) else sharedb.encode(n, cp))
+                                 for n in names))
+            return db
 
         for cp in CODE_PAGES:
             conf += index(f"cp{cp}", cp, cls.db)
             indexes[f"cp{cp}"] = RECORDS
         for cp, (names, _) in NAMES.items():
-            db = os.path.join(cls.dir, f"names{cp}.dat")
-            with open(db, "wb") as f:
-                f.write(b"".join(sharedb.record(b"user", b"Q" * 39, sharedb.encode(name, cp)) for name in names))
-            conf += index(f"names{cp}", cp, db)
-            indexes[f"names{cp}"] = len(names)
+            db = database(f"names{cp}", cp, names)
+            conf += index(f"names{cp}", cp, db) + index(f"parts{cp}", cp, db, "shares_parts")
+            indexes[f"names{cp}"] = indexes[f"parts{cp}"] = len(names)
+        for name, names in SEVERAL.items():
+            conf += index(name, 1252, database(name, 1252, names))
+            indexes[name] = len(names)
         return conf, indexes
 
     @classmethod
@@ -362,9 +417,14 @@ class SearchServerTest(unittest.TestCase):
         rows = [line.split("\t") for line in proc.stdout.decode().splitlines()]
         return proc.returncode, rows, err
 
+    def ranked(self, index, query):
+        """The ids a query finds, heaviest first (ties by id)."""
+        _, rows, _ = self.sql(f"SELECT id FROM {index} WHERE MATCH('{query}') ORDER BY WEIGHT() DESC, id ASC "
+                              "LIMIT 1000 OPTION max_matches=1000")
+        return [int(row[0]) for row in rows]
+
     def found(self, index, query):
-        _, rows, _ = self.sql(f"SELECT id FROM {index} WHERE MATCH('{query}') LIMIT 1000 OPTION max_matches=1000")
-        return sorted(int(row[0]) for row in rows)
+        return sorted(self.ranked(index, query))
 
     def test_every_feed_is_indexed_whole(self):
         for index, documents in self.indexes.items():
@@ -375,7 +435,7 @@ class SearchServerTest(unittest.TestCase):
                 self.assertIn(f"\ncollected {documents} docs, ", out)
                 self.assertIn(f"\ntotal {documents} docs, ", out)
                 complaints = [line for line in out.splitlines()
-                              if re.match(r"(ERROR|WARNING|FATAL)", line) and line != NO_ATTRIBUTES]
+                              if re.match(r"(ERROR|WARNING|FATAL)", line) and line not in EXPECTED_WARNINGS]
                 self.assertEqual(complaints, [])
 
     def test_searchd_serves_every_document(self):
@@ -396,6 +456,38 @@ class SearchServerTest(unittest.TestCase):
                     found = self.found(f"names{cp}", f"@fname {query}")
                     self.assertEqual(found, expected, [names[i - 1] for i in found])
 
+    def test_parts_of_names_are_found_in_the_index_of_parts(self):
+        self.assertLessEqual(set(PARTS), set(NAMES))
+        if self.searchd_error:
+            self.fail(self.searchd_error)
+        for cp, (names, queries) in NAMES.items():
+            for query, expected in queries:
+                with self.subTest(cp=cp, query=query):
+                    found = self.found(f"parts{cp}", f"@fname {query}")
+                    self.assertLessEqual(set(expected), set(found), [names[i - 1] for i in found])
+            for query, expected in PARTS.get(cp, []):
+                with self.subTest(cp=cp, query=query, parts=True):
+                    found = self.found(f"parts{cp}", f"@fname {query}")
+                    self.assertEqual(found, expected, [names[i - 1] for i in found])
+
+    def test_the_word_itself_ranks_first(self):
+        if self.searchd_error:
+            self.fail(self.searchd_error)
+        for index, query, first in RANKED:
+            with self.subTest(index=index, query=query):
+                ranked = self.ranked(index, query)
+                self.assertGreater(len(ranked), 1, "a longer word is found too")
+                self.assertEqual(ranked[0], first, ranked)
+
+    def test_several_databases_are_queried_each_by_its_index(self):
+        if self.searchd_error:
+            self.fail(self.searchd_error)
+        # Each index finds its own documents, and its name tells the database they are in.
+        self.assertEqual(self.found("office", "budget"), [1, 3])
+        self.assertEqual(self.found("home", "budget"), [1])
+        # One query over both keeps one document per id: the second database's document 1 is hidden.
+        self.assertEqual(self.found("office, home", "budget"), [1, 3])
+
     def test_queries_find_exactly_their_documents(self):
         if self.searchd_error:
             self.fail(self.searchd_error)
@@ -407,13 +499,15 @@ class SearchServerTest(unittest.TestCase):
             *[(f"cp{cp}", query, ids) for cp in CODE_PAGES for query, ids in ascii_cases],
             # record 1 + b of the byte sweep has the nickname b b b "n": capital and small letter fold together
             ("cp1251", "@nic АААN", [1 + 0xC0, 1 + 0xE0]),
-            ("cp1251", "@fname фильм", m["film"]),
-            ("cp1251", "@fname ФИЛЬМ", m["film"]),
+            # a word finds the words it starts too: Фильм and Фильмы
+            ("cp1251", "@fname фильм", sorted(m["film"] + m["films"])),
+            ("cp1251", "@fname ФИЛЬМ", sorted(m["film"] + m["films"])),
             ("cp1251", "@fname Фильмы", m["films"]),
             ("cp1251", "@fname їжак", m["hedgehog"]),
             ("cp1251", "@fname ЇЖАК", m["hedgehog"]),
             ("cp1251", "@nic олесь", m["hedgehog"]),
-            ("cp1251", "@fname жак", m["zhak"]),
+            # and record 1555 of the random ones holds Жаќ, ќ being к with a mark
+            ("cp1251", "@fname жак", sorted(m["zhak"] + [1555])),
             ("cp1250", "@nic jiří", m["czech"]),
             ("cp1250", "@nic JIŘÍ", m["czech"]),
             ("cp1250", "@fname čeština", m["czech"]),
@@ -431,6 +525,12 @@ class SearchServerTest(unittest.TestCase):
             ("shares", "@fname tom jerry", [4]),
             ("shares", "@ext avi", [1, 4, 17, 18, 23, 24]),
             ("shares", "@ext GZ", [9]),
+            ("shares_parts", "@fname ригад", [17, 18]),
+            ("shares_parts", "@nic оле", [11, 12, 13, 14]),
+            # a field operator applies to the rest of the query, up to the next operator
+            ("names1251", "@ext avi фильм", []),
+            ("names1251", "фильм @ext avi", [12, 13]),
+            ("names1251", "@fname фильм @ext avi", [12, 13]),
         ]
         for index, query, expected in cases:
             with self.subTest(index=index, query=query):
