@@ -16,6 +16,19 @@ if(WIN32)
 else()
   install(TARGETS Tolvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The licence and the changes as Debian keeps them: copyright in the machine-readable format, with the
+  # text of LICENSE; changelog, compressed in the package (cmake/DebianCompress.cmake).
+  file(READ LICENSE licence)
+  string(FIND "${licence}" "Permission is hereby granted" terms)
+  string(SUBSTRING "${licence}" ${terms} -1 licence)
+  string(STRIP "${licence}" licence)
+  string(REPLACE "\n\n" "\n.\n" licence "${licence}")
+  string(REPLACE "\n" "\n " licence "${licence}")
+  file(WRITE ${PROJECT_BINARY_DIR}/package/copyright
+       "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+       "Upstream-Name: Tolvane\n\nFiles: *\nCopyright: 2026 The Tolvane developers\nLicense: Expat\n ${licence}\n")
+  install(FILES ${PROJECT_BINARY_DIR}/package/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES CHANGELOG DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME changelog)
   install(FILES examples/shares.dat DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
   # The manual page and the configuration name installed files, so they are made at install time, for the
   # prefix the files go under (with a package, the one the package installs to).
@@ -34,21 +47,23 @@ set(CPACK_PACKAGE_NAME tolvane)
 set(CPACK_PACKAGE_VENDOR "Tolvane developers")
 set(CPACK_PACKAGE_CONTACT "Tolvane developers <maintainers@tolvane.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+# Lines of at most 80 columns, as Debian asks of a package's description.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-       "Tolvane reads a share database, a file of fixed 335-byte records that each name one shared file, and\n"
-       "writes it to standard output as an xmlpipe2 document stream for the indexer of the Sphinx search\n"
-       "server: one document per record, with the text fields nic, fname, tth and ext in UTF-8.")
+       "Tolvane reads a share database, a file of fixed 335-byte records that each\n"
+       "name one shared file, and writes it to standard output as an xmlpipe2\n"
+       "document stream for the indexer of the Sphinx search server: one document\n"
+       "per record, with the text fields nic, fname, tth and ext in UTF-8.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 
 # Debian: the prefix /usr (see cmake/CPackOptions.cmake), the package named tolvane_<version>_<architecture>.deb, dependencies found by
-# dpkg-shlibdeps (package dpkg-dev), the manual page compressed as Debian policy asks.
+# dpkg-shlibdeps (package dpkg-dev), the manual page and the changelog compressed as Debian policy asks.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS sphinxsearch)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackOptions.cmake)
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CompressManPages.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebianCompress.cmake)
 
 # Windows: one zip, Tolvane-<version>-win64.zip.
 set(CPACK_SYSTEM_NAME win64)

@@ -3,8 +3,8 @@ cmake --install, and the Debian package.
 
 Run by CTest as the test "packaging" of a build that is not sanitized, with TOLVANE_BUILD_DIR naming its build
 folder, whose cpack it runs. Needs root for a mount namespace that hides GoogleTest (that case is skipped
-otherwise), and the Debian packages git, man-db, mandoc, dpkg-dev and sphinxsearch (tools/install-packages
-packaging).
+otherwise), and the Debian packages git, man-db, mandoc, dpkg-dev, lintian and sphinxsearch
+(tools/install-packages packaging).
 """
 import os
 import re
@@ -102,8 +102,16 @@ class Installed(TempDirTest):
     def test_files(self):
         found = sorted(os.path.relpath(os.path.join(folder, name), self.prefix)
                        for folder, _, names in os.walk(self.prefix) for name in names)
-        self.assertEqual(found, ["bin/Tolvane", "share/doc/tolvane/README.md", "share/doc/tolvane/examples/shares.dat",
+        self.assertEqual(found, ["bin/Tolvane", "share/doc/tolvane/README.md", "share/doc/tolvane/changelog",
+                                 "share/doc/tolvane/copyright", "share/doc/tolvane/examples/shares.dat",
                                  "share/doc/tolvane/examples/sphinx.conf", "share/man/man1/Tolvane.1"])
+        with open(os.path.join(self.docs, "copyright"), encoding="utf-8") as f:
+            copyright_file = f.read()
+        with open(os.path.join(ROOT, "LICENSE"), encoding="utf-8") as f:
+            licence = f.read()
+        # The licence's terms, each line indented and an empty one a dot, as the machine-readable format has them.
+        terms = licence[licence.index("Permission"):].strip().replace("\n\n", "\n.\n").replace("\n", "\n ")
+        self.assertIn("\nLicense: Expat\n " + terms + "\n", copyright_file)
         proc = subprocess.run([os.path.join(self.prefix, "bin", "Tolvane"), sample_copy(self.dir)], capture_output=True,
                               env={"PATH": os.environ["PATH"], "LC_ALL": "ru_RU.UTF-8"})
         self.assertEqual((proc.returncode, proc.stdout, proc.stderr), (0, golden(), b""))
@@ -149,9 +157,14 @@ class DebianPackage(TempDirTest):
         listing = sh(f"dpkg-deb -c {package}").stdout.decode()
         files = sorted(line.split()[-1] for line in listing.splitlines() if not line.endswith("/"))
         self.assertEqual(files, ["./usr/bin/Tolvane", "./usr/share/doc/tolvane/README.md",
+                                 "./usr/share/doc/tolvane/changelog.gz", "./usr/share/doc/tolvane/copyright",
                                  "./usr/share/doc/tolvane/examples/shares.dat",
                                  "./usr/share/doc/tolvane/examples/sphinx.conf",
                                  "./usr/share/man/man1/Tolvane.1.gz"])
+        # Debian's rules, as lintian checks them: no error and no warning.
+        lint = sh(f"lintian --no-tag-display-limit {package}")
+        self.assertEqual(lint.returncode, 0, lint.stdout + lint.stderr)
+        self.assertEqual([line for line in lint.stdout.decode().splitlines() if line[:2] in ("E:", "W:")], [])
         depends = sh(f"dpkg-deb -f {package} Depends").stdout.decode()
         self.assertRegex(depends, r"\blibc6 \(>= [0-9.]+\)")  # computed by dpkg-shlibdeps
         description = sh(f"dpkg-deb -f {package} Description").stdout.decode()
