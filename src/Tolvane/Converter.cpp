@@ -2,8 +2,8 @@
 #include "Tolvane/Converter.h"
 
 #include "BigDB/RecordStream.h"
+#include "errors/Exceptions.h"
 #include "fieldtext/FieldText.h"
-#include "platform/Exceptions.h"
 
 #include <algorithm>
 #include <charconv>

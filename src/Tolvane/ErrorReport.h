@@ -6,7 +6,7 @@
 #pragma once
 
 #include "Tolvane/FeedOutput.h"
-#include "platform/Exceptions.h"
+#include "errors/Exceptions.h"
 
 #include <cstdint>
 #include <string_view>

@@ -8,7 +8,7 @@
 // straight from there, which spares copying them, and the output is the same, block for block.
 #pragma once
 
-#include "platform/Exceptions.h"
+#include "errors/Exceptions.h"
 #include "platform/System.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 // AnsiToUtf8.cpp - stored texts in the system's ANSI code page to UTF-8.
 #include "fieldtext/AnsiToUtf8.h"
 
+#include "errors/Exceptions.h"
 #include "fieldtext/Bytes16.h"
 #include "fieldtext/Utf8.h"
 #include "platform/CodePages.h"
-#include "platform/Exceptions.h"
 #include "platform/System.h"
 
 #include <cstring>

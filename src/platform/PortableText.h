@@ -4,22 +4,8 @@
 #pragma once
 
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace tolvane::sys {
-
-// Split a command line into arguments: white space (bytes 0x01-0x20) separates them; a double quote opens or
-// closes a quoted stretch in which white space does not split, and is itself dropped; a backslash is an
-// ordinary byte; empty arguments (a lone "") are not counted. The program name is the first element.
-std::vector<std::string> SplitCommandLine(std::string_view CommandLine);
-
-// Path made absolute against Directory (itself absolute) lexically: "." and ".." resolved, repeated
-// separators collapsed, links not followed. For '/'-separated paths.
-std::string LexicalAbsolutePath(std::string_view Path, std::string_view Directory);
-
-// A system error text without its trailing blanks, control bytes and dots.
-std::string TrimSystemText(std::string Text);
 
 // Append the UTF-8 form of the code point Code (at most U+10FFFF) to Out. A surrogate gets the three bytes of
 // its own form, as WTF-8 writes a lone one; where only valid UTF-8 will do, the caller replaces it first.

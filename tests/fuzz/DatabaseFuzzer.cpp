@@ -3,8 +3,8 @@
 // every ANSI code page.
 #include "Tolvane/Converter.h"
 #include "Tolvane/FeedOutput.h"
+#include "errors/Exceptions.h"
 #include "platform/CodePageTable.h"
-#include "platform/Exceptions.h"
 
 #include <expat.h>
 #include <unistd.h>

@@ -2,9 +2,9 @@
 // character, every pair of the double-byte code pages.
 #include "fieldtext/AnsiToUtf8.h"
 #include "StrictUtf8.h"
+#include "errors/Exceptions.h"
 #include "fieldtext/Utf8.h"
 #include "platform/CodePageTable.h"
-#include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 #include "Tolvane/Converter.h"
 #include "RecordingSink.h"
 #include "TempFile.h"
+#include "errors/Exceptions.h"
 #include "fieldtext/AnsiToUtf8.h"
 #include "fieldtext/FieldText.h"
 #include "fieldtext/XmlText.h"
-#include "platform/Exceptions.h"
-#include "platform/Streams.h"
 #include "platform/posix/SystemHooks.h"
+#include "streams/Streams.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // FeedOutputTest.cpp - the 128-byte output buffer: blocking on files and consoles, failures, flushing.
 #include "Tolvane/FeedOutput.h"
 #include "RecordingSink.h"
-#include "platform/Exceptions.h"
+#include "errors/Exceptions.h"
 
 #include <gtest/gtest.h>
 

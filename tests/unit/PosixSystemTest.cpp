@@ -2,8 +2,8 @@
 // hooks; and what the POSIX side does in its own way: error texts, files changed while held, no converter.
 #include "BigDB/RecordStream.h"
 #include "TempFile.h"
+#include "errors/Exceptions.h"
 #include "fieldtext/AnsiToUtf8.h"
-#include "platform/Exceptions.h"
 #include "platform/System.h"
 #include "platform/posix/SystemHooks.h"
 

@@ -1,7 +1,7 @@
 // RecordStreamTest.cpp - the record stream, the share record layout and the read-ahead file stream.
 #include "BigDB/RecordStream.h"
 #include "TempFile.h"
-#include "platform/Exceptions.h"
+#include "errors/Exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,10 @@
 // code-page tables, the program's own module.
 #include "../unit/TempFile.h"
 #include "BigDB/RecordStream.h"
+#include "errors/Exceptions.h"
 #include "fieldtext/AnsiToUtf8.h"
 #include "platform/CodePageTable.h"
 #include "platform/CodePages.h"
-#include "platform/Exceptions.h"
-#include "platform/PortableText.h"
 #include "platform/System.h"
 #include "platform/windows/WindowsApi.h"
 #include "platform/windows/WindowsText.h"

@@ -2,10 +2,10 @@
 // offer is asked of posix/Variant.h, one file per kind of system.
 #include "platform/System.h"
 
+#include "errors/Exceptions.h"
 #include "platform/CodePageTable.h"
 #include "platform/CodePages.h"
-#include "platform/Exceptions.h"
-#include "platform/PortableText.h"
+#include "platform/LexicalPath.h"
 #include "platform/posix/SystemHooks.h"
 #include "platform/posix/Variant.h"
 #include "platform/posix/WindowsCharacters.h"
@@ -179,7 +179,7 @@ TFileHandle FileOpenExclusive(const std::string& Path) {
       return File;
     Error = errno;
   }
-  RaiseFOpenError(ExpandFileName(Path), TrimSystemText(std::strerror(Error)));
+  RaiseFOpenError(ExpandFileName(Path), std::strerror(Error));
 }
 
 void FileClose(THandle Handle) { ::close(static_cast<int>(Handle)); }
