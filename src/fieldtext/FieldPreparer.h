@@ -4,7 +4,7 @@
 // once at start; preparing keeps no state between calls.
 #pragma once
 
-#include "fieldtext/AnsiToUtf8.h"
+#include "codepages/AnsiToUtf8.h"
 
 #include <cstddef>
 #include <string>
@@ -14,8 +14,12 @@ namespace tolvane {
 
 class TFieldPreparer {
 public:
-  // Raises EEncodingError when the system cannot decode the code page.
+  // Reads the code page's characters from the system's table of it (65001 needs none). Raises EEncodingError
+  // when the system cannot decode the code page.
   explicit TFieldPreparer(int CodePage);
+
+  // The decoder of the code page's texts, the second step.
+  const TAnsiToUtf8& Converter() const { return FConverter; }
 
   // Room enough for the feed text of a stored text of Size bytes, and for the whole copies of the last
   // pieces beyond its end: five bytes per stored byte ("&amp;"), and sixteen more.

@@ -1,49 +1,16 @@
-// CodePagesTest.cpp - lead bytes of the double-byte code pages, and the code page of a locale name.
-#include "platform/CodePages.h"
-#include "platform/CodePageTable.h"
+// CodePagesTest.cpp - the code page of a locale name: cases of every kind, and every locale name of Debian's
+// locales package.
+#include "codepages/CodePages.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
 
-namespace tolvane::sys {
+namespace tolvane::codepages {
 namespace {
-
-// The lead bytes, stated here apart from the table of code pages (each double-byte code page as Windows' table
-// has it), for every code page of the table: a code page added to the table needs its row here too.
-TEST(CodePagesTest, LeadByteRanges) {
-  // code page, first and last lead byte of each range; none for the others
-  const std::map<int, std::vector<std::pair<int, int>>> DoubleByte = {
-      {932, {{0x81, 0x9F}, {0xE0, 0xFC}}},
-      {936, {{0x81, 0xFE}}},
-      {949, {{0x81, 0xFE}}},
-      {950, {{0x81, 0xFE}}},
-  };
-  const std::set<int> Other = {874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 65001};
-  std::set<int> Stated = Other;
-  for (const auto& [CodePage, Ranges] : DoubleByte)
-    Stated.insert(CodePage);
-  std::set<int> Table;
-  for (const TCodePage& Row : CodePages)
-    Table.insert(Row.Number);
-  EXPECT_EQ(Stated, Table) << "every code page of the table, and no other, is stated here";
-  for (const int CodePage : Table) {
-    const auto Found = DoubleByte.find(CodePage);
-    const std::vector<std::pair<int, int>> Ranges =
-        Found != DoubleByte.end() ? Found->second : std::vector<std::pair<int, int>>();
-    EXPECT_EQ(IsDoubleByteCodePage(CodePage), !Ranges.empty());
-    for (int Byte = 0; Byte < 256; ++Byte) {
-      bool Lead = false;
-      for (const auto& [First, Last] : Ranges)
-        Lead = Lead || (Byte >= First && Byte <= Last);
-      EXPECT_EQ(IsLeadByte(CodePage, static_cast<unsigned char>(Byte)), Lead) << CodePage << " " << Byte;
-    }
-  }
-}
 
 TEST(CodePageOfLocaleTest, Cases) {
   // clang-format off: rows grouped by what they show
@@ -198,7 +165,7 @@ TEST(CodePageOfLocaleTest, Cases) {
   };
   // clang-format on
   for (const auto& [Locale, CodePage] : Cases)
-    EXPECT_EQ(CodePageOfLocale(Locale), CodePage) << Locale;
+    EXPECT_EQ(OfLocale(Locale), CodePage) << Locale;
 }
 
 // The names of Debian's locales package with the code page each must give (LocaleCodePages.txt beside this
@@ -224,7 +191,7 @@ TEST(CodePageOfLocaleTest, EveryDebianLocale) {
   const std::map<std::string, int> Expected = ExpectedCodePages();
   EXPECT_GT(Expected.size(), 400u);
   for (const auto& [Name, CodePage] : Expected)
-    EXPECT_EQ(CodePageOfLocale(Name), CodePage) << Name;
+    EXPECT_EQ(OfLocale(Name), CodePage) << Name;
 
   // Every locale this machine's C library offers has its line, so that a new one cannot slip by.
   std::ifstream Supported("/usr/share/i18n/SUPPORTED");
@@ -242,4 +209,4 @@ TEST(CodePageOfLocaleTest, EveryDebianLocale) {
 }
 
 } // namespace
-} // namespace tolvane::sys
+} // namespace tolvane::codepages

@@ -6,7 +6,6 @@
 #include "platform/System.h"
 
 #include "errors/Exceptions.h"
-#include "platform/CodePages.h"
 #include "platform/CommandLine.h"
 #include "platform/windows/WindowsApi.h"
 #include "platform/windows/WindowsText.h"
@@ -250,7 +249,7 @@ struct TCodePageTable::TState {
 
 TCodePageTable::TCodePageTable(int CodePage) : FCodePage(CodePage) {
   CPINFOEXW Info;
-  if (IsAnsiCodePage(CodePage) && ::GetCPInfoExW(static_cast<UINT>(CodePage), 0, &Info))
+  if (codepages::IsAnsi(CodePage) && ::GetCPInfoExW(static_cast<UINT>(CodePage), 0, &Info))
     FState.reset(new TState{Info.UnicodeDefaultChar});
 }
 
