@@ -119,6 +119,11 @@ TEST(AnsiToUtf8Test, EndsOfRanges) {
       {950, "\x80\xFF", {0x80, 0xF8F8}},
       {950, "\x81\x40\xA1\x40\xF9\xFE", {0xEEB8, 0x3000, 0x2593}},
       {950, "\x81\x3F", {0xFFFD, '?'}},
+      // The first and last pairs of the user-defined ranges, which Windows gives the private use area.
+      {932, "\xF0\x40\xF9\xFC", {0xE000, 0xE757}},
+      {936, "\xAA\xA1\xAF\xFE\xF8\xA1\xFE\xFE\xA1\x40\xA7\xA0", {0xE000, 0xE233, 0xE234, 0xE4C5, 0xE4C6, 0xE765}},
+      {949, "\xC9\xA1\xC9\xFE\xFE\xA1\xFE\xFE", {0xE000, 0xE05D, 0xE05E, 0xE0BB}},
+      {950, "\x81\x40\xA0\xFE\xFA\x40\xFE\xFE", {0xEEB8, 0xEEB7, 0xE000, 0xE310}},
   };
   std::map<int, std::set<int>> Bytes; // of each code page's cases
   for (const auto& C : Cases) {

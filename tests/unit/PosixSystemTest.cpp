@@ -8,6 +8,7 @@
 #include "errors/Exceptions.h"
 #include "platform/System.h"
 #include "platform/posix/SystemHooks.h"
+#include "platform/posix/WindowsCharacters.h"
 
 #include <gtest/gtest.h>
 
@@ -233,6 +234,40 @@ TEST(PosixFailedReadTest, EndsTheRunAfterTheWholeDocumentsBeforeIt) {
   EXPECT_NE(Sink.Bytes.find("<sphinx:document id=\"" + std::to_string(Whole) + "\">"), std::string::npos);
   EXPECT_EQ(Sink.Bytes.find("<sphinx:document id=\"" + std::to_string(Whole + 1) + "\">"), std::string::npos);
   EXPECT_TRUE(Sink.Bytes.ends_with("</sphinx:document>\r\n"));
+}
+
+// The characters of Windows' tables that the C library lacks (WindowsCharacters.cpp, which
+// tools/make-windows-characters writes) as the POSIX system's table gives them: each run at its first and its
+// last byte, and at the bytes just outside it what the C library gives, or else another run, or else nothing.
+TEST(PosixCodePageTest, WindowsOnlyCharactersAtTheEndsOfEachRun) {
+  const auto Bytes = [](const TCharacterRun& Run, int Byte) {
+    return (Run.Lead != 0 ? std::string(1, static_cast<char>(Run.Lead)) : std::string()) + static_cast<char>(Byte);
+  };
+  const auto OfAnotherRun = [&Bytes](int CodePage, const std::string& Wanted) {
+    for (const TCharacterRun& Run : WindowsOnlyRuns())
+      for (int Byte = Run.First; Byte <= Run.Last; ++Byte)
+        if (Run.CodePage == CodePage && Bytes(Run, Byte) == Wanted)
+          return Run.Unit + (Byte - Run.First);
+    return -1;
+  };
+  for (const TCharacterRun& Run : WindowsOnlyRuns()) {
+    SCOPED_TRACE(testing::Message() << Run.CodePage << " " << +Run.Lead << " " << +Run.First << "-" << +Run.Last);
+    const TCodePageTable Table(Run.CodePage);
+    EXPECT_EQ(Table.Character(Bytes(Run, Run.First)), Run.Unit);
+    EXPECT_EQ(Table.Character(Bytes(Run, Run.Last)), Run.Unit + (Run.Last - Run.First));
+    for (const int Outside : {Run.First - 1, Run.Last + 1}) {
+      if (Outside < 0 || Outside > 0xFF || (Run.Lead == 0 && Outside >= 0x80 && Outside <= 0x9F))
+        continue; // no byte, or a C1 control: Windows' rule, not a run
+      const std::string Next = Bytes(Run, Outside);
+      int Library;
+      {
+        const THookGuard<decltype(hooks::WindowsOnly)> Alone(hooks::WindowsOnly,
+                                                             [](int, std::string_view) { return -1; });
+        Library = TCodePageTable(Run.CodePage).Character(Next);
+      }
+      EXPECT_EQ(Table.Character(Next), Library >= 0 ? Library : OfAnotherRun(Run.CodePage, Next)) << Outside;
+    }
+  }
 }
 
 // A code page the C library cannot convert is an error, not empty text; a converter that cannot be loaded for
