@@ -13,6 +13,7 @@
 
 namespace tolvane {
 
+// The most a report's text takes: its two lines, without the empty line's CR LF that follows them.
 inline constexpr std::size_t MaxReportSize = 1023;
 
 // A report's text, at most MaxReportSize bytes.

@@ -63,7 +63,8 @@ char* TFieldPreparer::Prepare(std::string_view Stored, char* Out, std::size_t Re
       Put(In[K + 3]);
     }
   }
-  if (In < End && Readable >= Stored.size() + 16) {
+  static_assert(ReadPast == 16, "a piece is sixteen bytes");
+  if (In < End && Readable >= Stored.size() + ReadPast) {
     // The last piece, read with the bytes after it, which do not count.
     const unsigned Piece = (1u << (End - In)) - 1;
     if ((bytes16::Bits(bytes16::NotPlain(In)) & Piece) == 0) {
