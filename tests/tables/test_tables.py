@@ -1,17 +1,20 @@
 """The tables kept in the tree against what they must agree with: the code pages' table as every script reads it
 (src/codepages/CodePages.def through tools/codepages.py), the documents' lists made from it, the letters that
-give a language in Latin script its code page, and the expected code pages of the C library's locales
-(tests/unit/LocaleCodePages.txt)."""
+give a language in Latin script its code page, the expected code pages of the C library's locales
+(tests/unit/LocaleCodePages.txt), and the sample database and the script that makes it."""
 import os
 import re
+import subprocess
 import sys
 import unicodedata
 import unittest
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
+sys.path.insert(0, os.path.join(ROOT, "examples"))
 
 import codepages  # noqa: E402
+import make_shares  # noqa: E402
 
 
 class CodePageTable(unittest.TestCase):
@@ -133,6 +136,21 @@ class LocaleCodePages(unittest.TestCase):
         for cp in codepages.ALL:
             with self.subTest(cp.number):
                 self.assertEqual(expected.get(cp.locale, expected.get(cp.locale + ".UTF-8")), str(cp.number))
+
+
+
+class SampleDatabase(unittest.TestCase):
+    def test_is_what_its_script_makes(self):
+        with open(make_shares.TARGET, "rb") as f:
+            self.assertEqual(f.read(), make_shares.build(), "write it with python3 examples/make_shares.py")
+
+    def test_script_refuses_arguments_and_writes_nothing_then(self):
+        before = os.stat(make_shares.TARGET).st_mtime_ns
+        for args in (["--help"], ["--check"], ["extra"]):
+            with self.subTest(args=args):
+                proc = subprocess.run([sys.executable, make_shares.__file__] + args, capture_output=True, timeout=60)
+                self.assertEqual(proc.returncode, 0 if args == ["--help"] else 2, proc.stderr)
+        self.assertEqual(os.stat(make_shares.TARGET).st_mtime_ns, before)
 
 
 if __name__ == "__main__":

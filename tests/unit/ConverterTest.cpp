@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <filesystem>
+#include <fstream>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -20,14 +20,14 @@ namespace tolvane {
 namespace {
 
 // The loop is 64-bit: a database of more than 2^31 records gives its documents from id 1 on. (Counted in 32
-// bits, its record count would be negative, and it would give none.) The file is extended to its size, not
-// written out (a sparse file where the file system makes one); the run is cut short by a failing write after a
-// few documents.
+// bits, its record count would be negative, and it would give none.) A sparse file; the run is cut short by
+// a failing write after a few documents.
 TEST(ConverterTest, MoreThan2To31RecordsAreConverted) {
   test::TTempDir Dir;
   const std::int64_t Records = (std::int64_t{1} << 31) + 2;
   const std::string Path = Dir.Write("huge.dat", test::Record("first", "", "a.txt"));
-  std::filesystem::resize_file(Path, static_cast<std::uintmax_t>(Records * 335)); // zeros, not written out
+  // Extended by writing its last byte: resize_file of the MinGW C++ library refuses sizes beyond 2 GiB.
+  std::fstream(Path, std::ios::binary | std::ios::in | std::ios::out).seekp(Records * 335 - 1).put('\0');
   const TFieldPreparer Preparer(1252);
   test::TRecordingSink Sink;
   Sink.Failures[20] = 112;
