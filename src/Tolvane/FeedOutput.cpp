@@ -8,15 +8,16 @@ namespace tolvane {
 
 // Kept out of Deliver, whose path to a file or pipe is the hot one: inlined there, its loop would cost every
 // document the registers it needs.
-__attribute__((noinline)) std::size_t TFeedOutput::HandOverLines(std::size_t End) {
+__attribute__((noinline)) std::size_t TFeedOutput::HandOverLines(std::size_t End, TLineEnds Ends) {
   std::size_t Start = 0;
   while (FInOutRes == 0 && Start < End) {
     const std::size_t Block = std::min(End - Start, BufferSize);
-    const void* LineEnd = std::memchr(FBuffer + Start, '\n', Block);
-    if (LineEnd == nullptr && Block < BufferSize)
-      break;
-    const std::size_t Stop =
-        LineEnd != nullptr ? static_cast<std::size_t>(static_cast<const char*>(LineEnd) - FBuffer) + 1 : Start + Block;
+    std::size_t Stop = Start + Block; // a whole block, or all that is left
+    const void* LineEnd = Ends == TLineEnds::Each ? std::memchr(FBuffer + Start, '\n', Block) : nullptr;
+    if (LineEnd != nullptr)
+      Stop = static_cast<std::size_t>(static_cast<const char*>(LineEnd) - FBuffer) + 1;
+    else if (Block < BufferSize && Ends != TLineEnds::Last)
+      break; // short of a block, and no line's end: the rest waits
     FInOutRes = FSink.Write(FBuffer + Start, Stop - Start);
     Start = Stop;
   }
@@ -24,7 +25,7 @@ __attribute__((noinline)) std::size_t TFeedOutput::HandOverLines(std::size_t End
 }
 
 // Inline: CommitLines, once per document, is the hot path.
-inline void TFeedOutput::Deliver(std::size_t Size) {
+inline void TFeedOutput::Deliver(std::size_t Size, TLineEnds Ends) {
   if (FInOutRes != 0 || FKind == sys::TOutputKind::Invalid) {
     // Nothing more of a text whose write failed, and nothing at all without an output.
     if (FInOutRes == 0)
@@ -34,7 +35,7 @@ inline void TFeedOutput::Deliver(std::size_t Size) {
   }
   std::size_t Start = 0, Left = FCount + Size; // from Start on, Left bytes wait
   if (FKind == sys::TOutputKind::Console) {
-    Start = HandOverLines(Left);
+    Start = HandOverLines(Left, Ends);
     Left -= Start;
   } else {
     for (; Left >= BufferSize && FInOutRes == 0; Start += BufferSize, Left -= BufferSize)
@@ -45,20 +46,20 @@ inline void TFeedOutput::Deliver(std::size_t Size) {
   std::memmove(FBuffer, FBuffer + Start, FCount);
 }
 
-void TFeedOutput::Put(std::string_view Text) {
+void TFeedOutput::Put(std::string_view Text, TLineEnds Ends) {
   if (!FOpened)
     Open();
   do {
     // copy_n, unlike memcpy, is defined for an empty view whose data() is null.
     const std::size_t Piece = std::min(Text.size(), MaxLines);
     std::copy_n(Text.data(), Piece, FBuffer + FCount);
-    Deliver(Piece);
     Text.remove_prefix(Piece);
+    Deliver(Piece, Text.empty() ? Ends : TLineEnds::None);
   } while (!Text.empty());
 }
 
 void TFeedOutput::CommitLines(std::size_t Size) {
-  Deliver(Size);
+  Deliver(Size, TLineEnds::Each);
   Check();
 }
 

@@ -2,7 +2,8 @@
 //
 // Lines are written into the buffer, and into room kept after it. To a file or pipe output leaves only in whole
 // 128-byte blocks, and Flush hands over the rest; to a console it leaves whenever 128 bytes or a line are
-// complete. Blocks and lines leave straight from where they were written, without a copy. After each line
+// complete - a line being what one WriteLine writes (the feed's schema is one), or each line written in place.
+// Blocks and lines leave straight from where they were written, without a copy. After each line
 // the result is checked: a failed write raises EInOutError, and what was left of the text being written is
 // dropped. Lines are written by WriteLine, or in place by the caller (ReserveLines, CommitLines): one path
 // hands either over, so the output is the same, block for block.
@@ -42,8 +43,8 @@ public:
   // Write the parts (anything a string_view is made of), joined, and CR LF; then raise EInOutError if a
   // write failed meanwhile.
   template <typename... TParts> void WriteLine(const TParts&... Parts) {
-    (Put(std::string_view(Parts)), ...);
-    Put(std::string_view("\r\n", 2));
+    (Put(std::string_view(Parts), TLineEnds::None), ...);
+    Put(std::string_view("\r\n", 2), TLineEnds::Last);
     Check();
   }
 
@@ -66,15 +67,18 @@ private:
     FKind = FSink.Open();
     FOpened = true;
   }
-  // Text written after what the buffer holds, in pieces that fit the room there, each delivered.
-  void Put(std::string_view Text);
+  // Where the text just written ends lines, for a console: nowhere (a part of a line), at its end (the end of
+  // WriteLine's line), at each line feed (lines written in place).
+  enum class TLineEnds { None, Last, Each };
+  // Text written after what the buffer holds, in pieces that fit the room there, each delivered; Ends is the
+  // last piece's.
+  void Put(std::string_view Text, TLineEnds Ends);
   // Hand over what the FCount bytes the buffer held and the Size bytes written after them make complete:
-  // every whole block of BufferSize bytes, and on a console also every line; the rest moves to the start of
-  // the buffer. The one path of all output, on every kind of output.
-  void Deliver(std::size_t Size);
-  // Deliver's part on a console, for the End bytes the buffer holds: each line as it ends, and a whole block
-  // of a longer one. Returns where what waits starts: less than a block, and no line's end.
-  std::size_t HandOverLines(std::size_t End);
+  // every whole block of BufferSize bytes, and on a console also every line, as Ends says where they end; the
+  // rest moves to the start of the buffer. The one path of all output, on every kind of output.
+  void Deliver(std::size_t Size, TLineEnds Ends);
+  // Deliver's part on a console, for the End bytes the buffer holds. Returns where what waits starts.
+  std::size_t HandOverLines(std::size_t End, TLineEnds Ends);
   void Check() {
     if (FInOutRes != 0)
       RaiseFailure();

@@ -15,6 +15,7 @@ namespace {
 
 using Sizes = std::vector<std::size_t>;
 using sys::TOutputKind;
+constexpr auto File = TOutputKind::Stream, Console = TOutputKind::Console, None = TOutputKind::Invalid;
 using test::TRecordingSink;
 
 // A line of N bytes in all, CR LF included.
@@ -33,7 +34,6 @@ struct TCase {
 // at once; either way the same writes of the same bytes, and the same errors. Then the flush, and a line after
 // it, which an error reported before does not stop.
 TEST(FeedOutputTest, Cases) {
-  constexpr auto File = TOutputKind::Stream, Console = TOutputKind::Console, None = TOutputKind::Invalid;
   const TCase Cases[] = {
       {"nothing", File, {}, {}, {}, {}},
       {"less than a block", File, {127}, {}, {}, {127}},
@@ -108,6 +108,21 @@ TEST(FeedOutputTest, Cases) {
         EXPECT_TRUE(Sink.Bytes.ends_with("next\r\n"));
       }
     }
+  }
+}
+
+// A console takes what one WriteLine writes as one line, line feeds inside it (the feed's schema) included.
+TEST(FeedOutputTest, ConsoleTakesAWriteLineAsOneLine) {
+  const std::pair<std::string, Sizes> Cases[] = {
+      {"<a>\r\n<b>\r\n</a>", {16}},
+      {std::string(200, 'x') + "\r\n" + std::string(100, 'y'), {128, 128, 48}},
+  };
+  for (const auto& [Text, Written] : Cases) {
+    TRecordingSink Sink(Console);
+    TFeedOutput Out(Sink);
+    Out.WriteLine(Text);
+    EXPECT_EQ(Sink.Sizes, Written);
+    EXPECT_EQ(Sink.Bytes, Text + "\r\n");
   }
 }
 
