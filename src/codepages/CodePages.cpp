@@ -85,9 +85,9 @@ std::string_view ScriptOfLocale(std::string_view Language, std::string_view Scri
   return Usual;
 }
 
-// The code page Windows gives a language in a script: in Latin script, the language's own if the table gives
-// it one; otherwise the script's; UTF-8 for a script no code page holds.
-int CodePageOfLanguageInScript(std::string_view Language, std::string_view Script) {
+} // namespace
+
+int OfLanguage(std::string_view Language, std::string_view Script) {
   if (Script == "Latn")
     for (const TLatin& Row : Latin)
       if (Row.Language == Language)
@@ -97,8 +97,6 @@ int CodePageOfLanguageInScript(std::string_view Language, std::string_view Scrip
       return Row.CodePage;
   return Utf8;
 }
-
-} // namespace
 
 bool IsAnsi(int CodePage) {
   const TCodePage* Row = Find(CodePage);
@@ -154,7 +152,7 @@ int OfLocale(std::string_view LocaleName) {
     }
   }
   const std::string_view Named = Script.empty() ? ScriptOfModifier(Modifier) : std::string_view(Script);
-  return CodePageOfLanguageInScript(Language, ScriptOfLocale(Language, Named, Territory));
+  return OfLanguage(Language, ScriptOfLocale(Language, Named, Territory));
 }
 
 } // namespace tolvane::codepages

@@ -144,6 +144,11 @@ bool IsAnsi(int CodePage);
 // Windows tables). No byte of a code page of another kind is.
 bool IsLeadByte(int CodePage, unsigned char Byte);
 
+// The code page Windows gives a language (a code of the table, in small letters) written in a script (an ISO
+// 15924 code, "Latn"): in Latin script, the language's own if the table gives it one, else 1252; in any other
+// script, the script's, whatever the language; UTF-8 for a script no ANSI code page holds.
+int OfLanguage(std::string_view Language, std::string_view Script);
+
 // The Windows ANSI code page of a locale name, as Windows gives it to the locale's language and script.
 // Accepted forms: language[_territory][.charset][@modifier] ("ru_RU.UTF-8", "sr_RS@latin") and BCP 47 tags
 // ("ru-RU", "sr-Latn-RS"); extension and private-use subtags ("-u-...", "-x-...") never count. Case does not

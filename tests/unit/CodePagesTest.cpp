@@ -222,39 +222,28 @@ TEST(CodePageOfLocaleTest, EveryCharsetNameOfTheTable) {
   }
 }
 
-// The code page the table gives a language in a script, looked up row by row.
-int ExpectedCodePage(std::string_view Language, std::string_view Script) {
-  if (Script == "Latn")
-    for (const TLatin& Row : Latin)
-      if (Row.Language == Language)
-        return Row.CodePage;
-  for (const TScript& Row : Scripts)
-    if (Row.Code == Script)
-      return Row.CodePage;
-  return Utf8;
-}
-
 // Every language of the table - those Debian has no locale for too - alone, with a territory that changes
 // nothing, as a BCP 47 tag, in capitals, in Latin script and in the script each territory or modifier of the
-// table names.
+// table names: each name gives the code page of the language in the script it names (OfLanguage, whose
+// choices the cases above state).
 TEST(CodePageOfLocaleTest, EveryLanguageOfTheTable) {
   for (const TLanguage& Row : Languages) {
     const std::string Code(Row.Code);
     std::string Upper = Code;
     for (char& C : Upper)
       C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
-    const int Usual = ExpectedCodePage(Row.Code, Row.Script);
+    const int Usual = OfLanguage(Row.Code, Row.Script);
     for (const std::string& Name : {Code, Code + "_ZZ", Code + "_ZZ.UTF-8", Code + "-ZZ", Upper + "_ZZ"})
       EXPECT_EQ(OfLocale(Name), Usual) << Name;
-    EXPECT_EQ(OfLocale(Code + "-Latn"), ExpectedCodePage(Row.Code, "Latn")) << Code;
+    EXPECT_EQ(OfLocale(Code + "-Latn"), OfLanguage(Row.Code, "Latn")) << Code;
     for (const TTerritory& Territory : Territories)
       if (Territory.Who == Row.Code || Territory.Who == Row.Script) {
         const std::string Name = Code + "_" + std::string(Territory.Territory);
-        EXPECT_EQ(OfLocale(Name), ExpectedCodePage(Row.Code, Territory.Script)) << Name;
+        EXPECT_EQ(OfLocale(Name), OfLanguage(Row.Code, Territory.Script)) << Name;
       }
     for (const TModifier& Modifier : Modifiers) {
       const std::string Name = Code + "_ZZ@" + std::string(Modifier.Name);
-      EXPECT_EQ(OfLocale(Name), ExpectedCodePage(Row.Code, Modifier.Script)) << Name;
+      EXPECT_EQ(OfLocale(Name), OfLanguage(Row.Code, Modifier.Script)) << Name;
     }
   }
 }
