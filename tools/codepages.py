@@ -20,6 +20,9 @@ import re
 import sys
 from typing import NamedTuple
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import documents  # noqa: E402
+
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 TABLE = os.path.join(ROOT, "src", "codepages", "CodePages.def")
 
@@ -161,23 +164,9 @@ BY_NUMBER = {cp.number: cp for cp in ALL}
 
 # ---- The documents' lists of languages, made from the table ----
 
-# The documents that may hold lists: Markdown ones, and the manual page's source.
-def documents():
-    folder = os.path.join(ROOT, "doc")
-    found = [os.path.join(ROOT, "README.md")]
-    found += sorted(os.path.join(folder, name) for name in os.listdir(folder) if name.endswith(".md"))
-    return found + [os.path.join(folder, "Tolvane.1.in")]
-
-
-# Each list lies between two marker lines of its own: "<!-- codepages:NAME -->" and "<!-- /codepages:NAME -->"
-# in Markdown, '.\" codepages:NAME' and '.\" /codepages:NAME' in the manual page. The begin marker's indentation
-# is the list's.
-_MARKERS = {"md": ("<!-- codepages:{} -->", "<!-- /codepages:{} -->"), "man": (r'.\" codepages:{}', r'.\" /codepages:{}')}
+# Each list is a part of a document, found by its markers (tools/documents.py): "codepages:latin" and
+# "codepages:scripts".
 LISTS = ("latin", "scripts")
-
-
-def _kind(path):
-    return "man" if path.endswith(".1.in") else "md"
 
 
 def _joined(items, final=" and "):
@@ -249,42 +238,24 @@ def render(name, kind):
     raise ValueError(name)
 
 
-def marked_lists(path):
-    """{name: (start, end, indentation)} of the lists a document holds: the lines after the begin marker and
-    the line of the end marker."""
-    begin, end = _MARKERS[_kind(path)]
-    with open(path, encoding="utf-8") as f:
-        lines = f.read().split("\n")
-    found = {}
-    for name in LISTS:
-        starts = [i for i, line in enumerate(lines) if line.strip() == begin.format(name)]
-        ends = [i for i, line in enumerate(lines) if line.strip() == end.format(name)]
-        if len(starts) > 1 or len(starts) != len(ends) or (starts and ends[0] < starts[0]):
-            raise TableError(f"{path}: the markers of the list {name!r} are not one pair in order")
-        if starts:
-            line = lines[starts[0]]
-            found[name] = (starts[0] + 1, ends[0], line[:len(line) - len(line.lstrip())])
-    return found
-
-
 def written_documents():
-    """{path: its text with every marked list as the table gives it}, for the documents that hold lists; raises
-    TableError where a kind of document (Markdown, the manual page) holds no list of a name."""
-    result, holders = {}, {}
-    for path in documents():
-        if not os.path.exists(path):
-            continue
-        found = marked_lists(path)
-        if not found:
-            continue
+    """{path: its text with every list as the table gives it}, for the documents that hold lists; raises
+    TableError where no Markdown document, or not the manual page, holds a list of a name."""
+    result, holders = {}, set()
+    for path in documents.paths():
         with open(path, encoding="utf-8") as f:
             lines = f.read().split("\n")
-        for name, (start, end, indent) in sorted(found.items(), key=lambda item: -item[1][0]):
-            lines[start:end] = [indent + line for line in render(name, _kind(path))]
-            holders.setdefault((_kind(path), name), path)
-        result[path] = "\n".join(lines)
-    missing = [f"{'the manual page' if kind == 'man' else 'a Markdown document'} holds no list {name!r}"
-               for kind in ("md", "man") for name in LISTS if (kind, name) not in holders]
+        try:
+            found = {name: documents.marked(lines, path, "codepages:" + name) for name in LISTS}
+        except documents.DocumentError as error:
+            raise TableError(str(error))
+        for name, (start, end, indent) in sorted(((n, w) for n, w in found.items() if w), key=lambda i: -i[1][0]):
+            lines[start:end] = [indent + line for line in render(name, documents.kind(path))]
+            holders.add((documents.kind(path), name))
+        if any(found.values()):
+            result[path] = "\n".join(lines)
+    missing = [("the manual page holds no list " if kind == "man" else "no Markdown document holds the list ") +
+               repr(name) for kind in ("md", "man") for name in LISTS if (kind, name) not in holders]
     if missing:
         raise TableError("; ".join(missing))
     return result
@@ -295,7 +266,7 @@ def main():
     import difflib
     parser = argparse.ArgumentParser(description="Writes the lists of languages per code page, made from "
                                      "src/codepages/CodePages.def, into the documents that hold them between "
-                                     "their markers (README.md, doc/*.md, doc/Tolvane.1.in).")
+                                     "their markers (tools/documents.py).")
     parser.add_argument("--check", action="store_true",
                         help="write nothing; show where a document differs, and exit 1 if one does")
     args = parser.parse_args()
