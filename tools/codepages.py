@@ -174,9 +174,12 @@ def _joined(items, final=" and "):
     return items[0] if len(items) == 1 else ", ".join(items[:-1]) + final + items[-1]
 
 
+def _name(code):
+    return next(lang.name for lang in LANGUAGES if lang.code == code)
+
+
 def _languages_md(codes):
-    by_code = {lang.code: lang for lang in LANGUAGES}
-    return sorted(f"{by_code[code].name} `{code}`" for code in codes)
+    return sorted(f"{_name(code)} `{code}`" for code in codes)
 
 
 def _latin_rows():
@@ -218,10 +221,9 @@ def render(name, kind):
             lines.append(f"| {script.name} | {script.code_page} | {', '.join(_languages_md(codes))} |")
         groups = []
         for script, codes in _script_groups(False):
-            if codes:
-                named = _languages_md(codes)
-                own = len(codes) == 1 and LANGUAGES[[lang.code for lang in LANGUAGES].index(codes[0])].name == script.name
-                groups.append(_joined(named) + ("" if own else f" ({script.name})"))
+            if codes:  # the script's name, but after a language of the same name
+                own = len(codes) == 1 and _name(codes[0]) == script.name
+                groups.append(_joined(_languages_md(codes)) + ("" if own else f" ({script.name})"))
         return lines + [f"| scripts without one | 65001 | {'; '.join(groups)} |"]
     if name == "scripts":
         with_page = _script_groups(True)
