@@ -24,13 +24,22 @@ function(tolvane_example_config input output system command data)
   if(system STREQUAL "WINDOWS")
     set(separator "\\")
     string(APPEND start " --console")
+    # The README, which the zip holds beside it, must still have the part this configuration points to.
+    file(READ "${PROJECT_SOURCE_DIR}/README.md" readme)
+    foreach(part "\n## Windows\n" "\n**The code page of the sample, and of your own database.**")
+      string(FIND "${readme}" "${part}" at)
+      if(at EQUAL -1)
+        message(FATAL_ERROR "README.md no longer holds the part the Windows sphinx.conf points to: ${part}")
+      endif()
+    endforeach()
     set(code_page
 "# The sample database holds Cyrillic texts, written under code page 1251. Tolvane.exe reads stored texts
 # in this system's ANSI code page, the one of \"Language for non-Unicode programs\" (Control Panel, Region,
 # Administrative): where that is another code page, the feed holds other letters and the query above finds
 # nothing. To try the sample, set that language to one of code page 1251, such as Russian, or convert the
-# sample where 1251 is the ANSI code page and index the feed from its file (README, \"Building for
-# Windows\"). A database of your own needs the ANSI code page of the Windows system that wrote it.
+# sample where 1251 is the ANSI code page and index the feed from its file (README, section \"Windows\",
+# \"The code page of the sample\"). A database of your own needs the ANSI code page of the Windows system
+# that wrote it.
 #
 ")
     tolvane_replace_once(conf

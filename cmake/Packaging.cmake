@@ -65,7 +65,7 @@ set(CPACK_DEBIAN_PACKAGE_SUGGESTS sphinxsearch)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackOptions.cmake)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebianCompress.cmake)
 
-# Windows: one zip, Tolvane-<version>-win64.zip.
+# Windows: one zip, tolvane-<version>-win64.zip (the package's name, in small letters).
 set(CPACK_SYSTEM_NAME win64)
 if(NOT WIN32)
   set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME})

@@ -71,8 +71,12 @@ def build():
     return b"".join(records) + record(b"partial", TTH[0], b"never.seen")[:100]
 
 
+TARGET = os.path.join(os.path.dirname(os.path.abspath(__file__)), "shares.dat")
+
 if __name__ == "__main__":
-    target = os.path.join(os.path.dirname(os.path.abspath(__file__)), "shares.dat")
-    with open(target, "wb") as f:
+    import argparse
+    # No arguments: any it is given, --help among them, is answered without writing anything.
+    argparse.ArgumentParser(description="Writes examples/shares.dat, the sample share database.").parse_args()
+    with open(TARGET, "wb") as f:
         f.write(build())
-    print(f"wrote {target}")
+    print(f"wrote {TARGET}")

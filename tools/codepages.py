@@ -1,43 +1,300 @@
-"""The code pages Tolvane reads stored texts in, as the one table of them holds them
-(src/platform/CodePageTable.h), for the tests and scripts written in Python.
+#!/usr/bin/env python3
+"""The code pages Tolvane reads stored texts in, the scripts and the languages, as their one table holds them
+(src/codepages/CodePages.def), for the tests and scripts written in Python.
 
     import codepages
     for cp in codepages.ALL:          # CodePage(number=874, kind='SingleByte', lead=[], script='Thai', ...)
         ...
     codepages.NUMBERS                 # (874, 1250, ..., 65001)
+    codepages.BY_NUMBER[932].lead     # [(0x81, 0x9F), (0xE0, 0xFC)]
+    codepages.LANGUAGES, SCRIPTS, LATIN, TERRITORIES, MODIFIERS   # the other kinds of row, in table order
+
+The table is read line by line, as its own comment describes; a line that is not read as a row of its kind
+raises TableError, naming the line, so that no row can drop out of the tests unseen.
+
+Run as a script, it writes the lists of languages per code page into the documents that hold them, or with
+--check says where a document's list is not what the table gives (tools/codepages.py -h).
 """
 import os
 import re
+import sys
 from typing import NamedTuple
 
-TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "platform", "CodePageTable.h")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import documents  # noqa: E402
 
-_ROW = re.compile(r'^\s*\{(\d+),\s*TCodePageKind::(\w+),\s*\{(.*?)\},' + r'\s*"(.*?)",' * 4 + r'\s*"(.*?)"\},\s*$', re.M)
-_RANGE = re.compile(r"\{0x([0-9A-Fa-f]+),\s*0x([0-9A-Fa-f]+)\}")
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+TABLE = os.path.join(ROOT, "src", "codepages", "CodePages.def")
+
+
+class TableError(Exception):
+    pass
 
 
 class CodePage(NamedTuple):
     number: int
     kind: str            # SingleByte, DoubleByte or Utf8
     lead: list           # [(first, last), ...] lead-byte ranges of a double-byte code page
-    script: str          # the script whose languages Windows gives it
-    languages: list      # languages of Latin script Windows gives it rather than 1252
+    script: str          # the one script whose languages Windows gives it; '' for none or several
+    languages: list      # languages of Latin script it is given rather than 1252
     converter: str       # the C library's (iconv's) name; empty for UTF-8
     charsets: list       # other names of it in a locale's charset part
     locale: str          # a locale whose ANSI code page it is, for the tests
 
 
-def _read():
-    with open(TABLE, encoding="utf-8") as f:
-        text = f.read()
-    rows = [CodePage(int(number), kind, [(int(a, 16), int(b, 16)) for a, b in _RANGE.findall(lead)], script,
-                     languages.split(), converter, charsets.split(), locale)
-            for number, kind, lead, script, languages, converter, charsets, locale in _ROW.findall(text)]
-    if not rows:
-        raise RuntimeError(f"{TABLE}: no rows of the code page table found")
-    return tuple(rows)
+class Script(NamedTuple):
+    code: str            # ISO 15924
+    code_page: int
+    name: str
 
 
-ALL = _read()
+class Language(NamedTuple):
+    code: str
+    script: str          # where the locale name gives none
+    name: str
+
+
+class Latin(NamedTuple):
+    language: str
+    code_page: int       # in Latin script
+    letters: str         # "" where Windows gives it the code page; else the letters that decide
+
+
+class Territory(NamedTuple):
+    who: str             # a language's code, or a script's for every language usually written in it
+    territory: str
+    script: str
+
+
+class Modifier(NamedTuple):
+    name: str
+    script: str
+
+
+KINDS = ("SingleByte", "DoubleByte", "Utf8")
+# Each kind of row: its fields, as int, str (a quoted text) or kind (a name of KINDS).
+ROWS = {
+    "CODE_PAGE": [int, "kind", int, int, int, int, str, str, str],
+    "SCRIPT": [str, int, str],
+    "LANGUAGE": [str, str, str],
+    "LATIN": [str, int, str],
+    "TERRITORY": [str, str, str],
+    "MODIFIER": [str, str],
+}
+_ROW = re.compile(r"([A-Z_]+)\((.*)\)")
+_TEXT = re.compile(r'"([^",\\]*)"')
+
+
+def _field(text, kind, where):
+    if kind is int:
+        if not re.fullmatch(r"0x[0-9A-Fa-f]+|[0-9]+", text):
+            raise TableError(f"{where}: {text!r} is not a number")
+        return int(text, 0)
+    if kind == "kind":
+        if text not in KINDS:
+            raise TableError(f"{where}: {text!r} is not a kind of code page ({', '.join(KINDS)})")
+        return text
+    match = _TEXT.fullmatch(text)
+    if not match:
+        raise TableError(f"{where}: {text!r} is not a text in double quotes")
+    return match.group(1)
+
+
+def read(text, source=TABLE):
+    """{kind of row: [its fields, ...]} of the table's text; raises TableError for a line it cannot read."""
+    rows = {kind: [] for kind in ROWS}
+    for number, line in enumerate(text.splitlines(), 1):
+        where = f"{source}:{number}"
+        stripped = line.strip()
+        if not stripped or stripped.startswith("//"):
+            continue
+        match = _ROW.fullmatch(stripped)
+        if not match or match.group(1) not in ROWS:
+            raise TableError(f"{where}: not a row of the table: {line!r}")
+        kinds = ROWS[match.group(1)]
+        fields = match.group(2).split(", ")
+        if len(fields) != len(kinds):
+            raise TableError(f"{where}: {match.group(1)} has {len(kinds)} fields, not {len(fields)}: {line!r}")
+        rows[match.group(1)].append([_field(f, k, where) for f, k in zip(fields, kinds)])
+    return rows
+
+
+def _load(rows):
+    scripts = [Script(*row) for row in rows["SCRIPT"]]
+    languages = [Language(*row) for row in rows["LANGUAGE"]]
+    latin = [Latin(*row) for row in rows["LATIN"]]
+    territories = [Territory(*row) for row in rows["TERRITORY"]]
+    modifiers = [Modifier(*row) for row in rows["MODIFIER"]]
+    code_pages = []
+    for number, kind, first, last, first2, last2, converter, charsets, locale in rows["CODE_PAGE"]:
+        own = [s.code for s in scripts if s.code_page == number]
+        code_pages.append(CodePage(number, kind, [(a, b) for a, b in ((first, last), (first2, last2)) if a],
+                                   own[0] if len(own) == 1 else "",
+                                   [row.language for row in latin if row.code_page == number], converter,
+                                   charsets.split(), locale))
+    # Every row names what other rows define, once.
+    numbers = [cp.number for cp in code_pages]
+    script_codes = [s.code for s in scripts]
+    language_codes = [lang.code for lang in languages]
+    problems = [f"{what} {key} twice" for what, keys in (("code page", numbers), ("script", script_codes),
+                                                         ("language", language_codes),
+                                                         ("LATIN row of", [row.language for row in latin]))
+                for key in sorted(set(keys), key=str) if keys.count(key) > 1]
+    problems += [f"script {s.code}: no code page {s.code_page}" for s in scripts if s.code_page not in numbers]
+    problems += [f"language {lang.code}: no script {lang.script}" for lang in languages
+                 if lang.script not in script_codes]
+    problems += [f"LATIN {row.language}: no such language, or no code page {row.code_page}" for row in latin
+                 if row.language not in language_codes or row.code_page not in numbers]
+    problems += [f"TERRITORY {row.who} {row.territory}: no such language or script, or no script {row.script}"
+                 for row in territories
+                 if (row.who not in language_codes and row.who not in script_codes) or row.script not in script_codes]
+    problems += [f"MODIFIER {row.name}: no script {row.script}" for row in modifiers if row.script not in script_codes]
+    if not code_pages:
+        problems.append("no code page")
+    if problems:
+        raise TableError(f"{TABLE}: " + "; ".join(problems))
+    return tuple(code_pages), tuple(scripts), tuple(languages), tuple(latin), tuple(territories), tuple(modifiers)
+
+
+with open(TABLE, encoding="utf-8") as _file:
+    ALL, SCRIPTS, LANGUAGES, LATIN, TERRITORIES, MODIFIERS = _load(read(_file.read()))
 NUMBERS = tuple(cp.number for cp in ALL)
 BY_NUMBER = {cp.number: cp for cp in ALL}
+
+
+# ---- The documents' lists of languages, made from the table ----
+
+# Each list is a part of a document, found by its markers (tools/documents.py): "codepages:latin" and
+# "codepages:scripts".
+LISTS = ("latin", "scripts")
+
+
+def _joined(items, final=" and "):
+    items = list(items)
+    return items[0] if len(items) == 1 else ", ".join(items[:-1]) + final + items[-1]
+
+
+def _name(code):
+    return next(lang.name for lang in LANGUAGES if lang.code == code)
+
+
+def _languages_md(codes):
+    return sorted(f"{_name(code)} `{code}`" for code in codes)
+
+
+def _latin_rows():
+    """(code page, languages Windows gives it, languages their letters give it), in table order."""
+    return [(cp.number, [row.language for row in LATIN if row.code_page == cp.number and not row.letters],
+             [row.language for row in LATIN if row.code_page == cp.number and row.letters])
+            for cp in ALL if cp.languages]
+
+
+def _script_groups(code_page_wanted):
+    """(script, its languages) of the scripts with (True) or without (False) an ANSI code page, in table order,
+    Latin script aside."""
+    return [(script, [lang.code for lang in LANGUAGES if lang.script == script.code])
+            for script in SCRIPTS
+            if script.code != "Latn" and (script.code_page != 65001) == code_page_wanted]
+
+
+def render(name, kind):
+    """The lines of a list, as the documents of a kind hold it."""
+    if name == "latin" and kind == "md":
+        lines = ["| Code page | Languages in Latin script |", "|---|---|"]
+        for number, windows, letters in _latin_rows():
+            cell = ", ".join(_languages_md(windows))
+            if letters:
+                cell += ("; " if cell else "") + "by their letters: " + ", ".join(_languages_md(letters))
+            lines.append(f"| {number} | {cell} |")
+        return lines + ["| 1252 | every other language |"]
+    if name == "latin":
+        parts = []
+        for number, windows, letters in _latin_rows():
+            part = f"{number} for " + _joined(sorted(windows or letters))
+            if windows and letters:
+                part += " (by their letters also " + _joined(sorted(letters)) + ")"
+            parts.append(part)
+        return ["Latin script gives " + "; ".join(parts) + "; and 1252 for every other language."]
+    if name == "scripts" and kind == "md":
+        lines = ["| Script | Code page | Languages |", "|---|---|---|"]
+        for script, codes in _script_groups(True):
+            lines.append(f"| {script.name} | {script.code_page} | {', '.join(_languages_md(codes))} |")
+        groups = []
+        for script, codes in _script_groups(False):
+            if codes:  # the script's name, but after a language of the same name
+                own = len(codes) == 1 and _name(codes[0]) == script.name
+                groups.append(_joined(_languages_md(codes)) + ("" if own else f" ({script.name})"))
+        return lines + [f"| scripts without one | 65001 | {'; '.join(groups)} |"]
+    if name == "scripts":
+        with_page = _script_groups(True)
+        gives = _joined(f"{script.name}{' script gives' if i == 0 else ''} {script.code_page}"
+                        for i, (script, _) in enumerate(with_page))
+        written = "; ".join(f"{_joined(sorted(codes))} in {script.name}" for script, codes in with_page)
+        without = "; ".join(f"{_joined(sorted(codes))} ({script.name})" for script, codes in _script_groups(False)
+                            if codes)
+        return [f"{gives}, whatever the language.",
+                "Any other script gives 65001 (UTF\\-8), as Windows has no ANSI code page for it.",
+                ".IP",
+                f"These languages are written in another script than Latin unless the name says otherwise: {written}.",
+                f"These are written in scripts that give 65001: {without}."]
+    raise ValueError(name)
+
+
+def written_documents():
+    """{path: its text with every list as the table gives it}, for the documents that hold lists; raises
+    TableError where no Markdown document, or not the manual page, holds a list of a name."""
+    result, holders = {}, set()
+    for path in documents.paths():
+        with open(path, encoding="utf-8") as f:
+            lines = f.read().split("\n")
+        try:
+            found = {name: documents.marked(lines, path, "codepages:" + name) for name in LISTS}
+        except documents.DocumentError as error:
+            raise TableError(str(error))
+        for name, (start, end, indent) in sorted(((n, w) for n, w in found.items() if w), key=lambda i: -i[1][0]):
+            lines[start:end] = [indent + line for line in render(name, documents.kind(path))]
+            holders.add((documents.kind(path), name))
+        if any(found.values()):
+            result[path] = "\n".join(lines)
+    missing = [("the manual page holds no list " if kind == "man" else "no Markdown document holds the list ") +
+               repr(name) for kind in ("md", "man") for name in LISTS if (kind, name) not in holders]
+    if missing:
+        raise TableError("; ".join(missing))
+    return result
+
+
+def main():
+    import argparse
+    import difflib
+    parser = argparse.ArgumentParser(description="Writes the lists of languages per code page, made from "
+                                     "src/codepages/CodePages.def, into the documents that hold them between "
+                                     "their markers (tools/documents.py).")
+    parser.add_argument("--check", action="store_true",
+                        help="write nothing; show where a document differs, and exit 1 if one does")
+    args = parser.parse_args()
+    try:
+        written = written_documents()
+    except TableError as error:
+        sys.exit(f"codepages.py: {error}")
+    differ = False
+    for path, text in written.items():
+        with open(path, encoding="utf-8") as f:
+            old = f.read()
+        if old == text:
+            continue
+        differ = True
+        name = os.path.relpath(path, ROOT)
+        if args.check:
+            sys.stdout.writelines(difflib.unified_diff(old.splitlines(True), text.splitlines(True), name,
+                                                       f"{name} (from the table)"))
+        else:
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+            print(f"{name}: written")
+    if args.check and differ:
+        sys.exit("codepages.py: the documents' lists are not what the table gives (above); write them with "
+                 "tools/codepages.py")
+
+
+if __name__ == "__main__":
+    main()

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "BigDB/ShareRecord.h"
-#include "platform/Streams.h"
+#include "streams/Streams.h"
 
 #include <cstdint>
 #include <string>

@@ -2,11 +2,12 @@
 #include "Tolvane/Converter.h"
 
 #include "BigDB/RecordStream.h"
+#include "errors/Exceptions.h"
 #include "fieldtext/FieldText.h"
-#include "platform/Exceptions.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cstddef>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -18,7 +19,7 @@ namespace {
 // One document: its six lines, written in one piece where the output's buffer has room for them.
 class TDocument {
 public:
-  // The record buffer, with room after it for the sixteen-byte reads of field preparation.
+  // The record buffer, followed by the bytes field preparation may read past a field (its ReadPast).
   ShareRecord& Record() { return FRecord.Record; }
 
   // The most a document takes: the tags and the id, and three texts of at most 255 stored bytes each with
@@ -29,7 +30,7 @@ public:
   // returns its end.
   char* Build(char* Put, std::int64_t Id, const TFieldPreparer& Preparer) {
     const ShareRecord& Record = FRecord.Record;
-    const auto Prepare = [&Preparer, End = FRecord.After + sizeof FRecord.After](std::string_view Stored, char* Out) {
+    const auto Prepare = [&Preparer, End = FRecord.Past + sizeof FRecord.Past](std::string_view Stored, char* Out) {
       return Preparer.Prepare(Stored, Out, static_cast<std::size_t>(End - Stored.data()));
     };
     Put = Copy(Put, "<sphinx:document id=\"");
@@ -78,10 +79,13 @@ private:
     return Put + N - 1;
   }
 
-  struct {
+  struct TRecordBuffer {
     ShareRecord Record;
-    char After[16] = {};
+    char Past[TFieldPreparer::ReadPast] = {};
   } FRecord;
+  // The bytes past the record follow it at once: past any field's end, ReadPast bytes of the buffer.
+  static_assert(offsetof(TRecordBuffer, Past) == sizeof(ShareRecord) &&
+                sizeof(TRecordBuffer) >= sizeof(ShareRecord) + TFieldPreparer::ReadPast);
   std::int64_t FId = -2; // the last id written, and its text
   char FIdText[20];
   std::size_t FIdLength = 0;

@@ -1,6 +1,7 @@
 // ErrorReport.cpp - the program's one error handler.
 #include "Tolvane/ErrorReport.h"
 
+#include "codepages/Utf.h"
 #include "platform/System.h"
 
 #include <cxxabi.h> // the name of an exception's type
@@ -17,10 +18,6 @@ namespace {
 
 constexpr std::string_view Ellipsis = "...";
 
-// True when Byte continues a character of UTF-8 (which the program's texts are on Windows, and most names on
-// other systems): a text is never cut before such a byte.
-bool Continues(char Byte) { return (static_cast<unsigned char>(Byte) & 0xC0) == 0x80; }
-
 // Text in at most Size bytes (at least Ellipsis.size()): whole, or its start and its end around "...", each cut
 // between characters.
 void AppendShortened(TReportText& Report, std::string_view Text, std::size_t Size) {
@@ -30,9 +27,10 @@ void AppendShortened(TReportText& Report, std::string_view Text, std::size_t Siz
   }
   const std::size_t Kept = Size - Ellipsis.size();
   std::size_t Head = Kept / 2, Tail = Text.size() - (Kept - Head);
-  while (Head > 0 && Continues(Text[Head]))
+  // The program's texts are UTF-8 on Windows, and most names are on other systems.
+  while (Head > 0 && utf::IsContinuation(static_cast<unsigned char>(Text[Head])))
     --Head;
-  while (Tail < Text.size() && Continues(Text[Tail]))
+  while (Tail < Text.size() && utf::IsContinuation(static_cast<unsigned char>(Text[Tail])))
     ++Tail;
   Report.Append(Text.substr(0, Head));
   Report.Append(Ellipsis);

@@ -6,13 +6,14 @@
 #pragma once
 
 #include "Tolvane/FeedOutput.h"
-#include "platform/Exceptions.h"
+#include "errors/Exceptions.h"
 
 #include <cstdint>
 #include <string_view>
 
 namespace tolvane {
 
+// The most a report's text takes: its two lines, without the empty line's CR LF that follows them.
 inline constexpr std::size_t MaxReportSize = 1023;
 
 // A report's text, at most MaxReportSize bytes.

@@ -3,70 +3,75 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 
 namespace tolvane {
 
-void TFeedOutput::Open() {
-  switch (FSink.Open()) {
-  case sys::TOutputKind::Console: FMode = TMode::Console; break;
-  case sys::TOutputKind::Stream: FMode = TMode::Stream; break;
-  case sys::TOutputKind::Invalid: FMode = TMode::Invalid; break;
+// Kept out of Deliver, whose path to a file or pipe is the hot one: inlined there, its loop would cost every
+// document the registers it needs.
+__attribute__((noinline)) std::size_t TFeedOutput::HandOverLines(std::size_t End, TLineEnds Ends) {
+  std::size_t Start = 0;
+  while (FInOutRes == 0 && Start < End) {
+    const std::size_t Block = std::min(End - Start, BufferSize);
+    std::size_t Stop = Start + Block; // a whole block, or all that is left
+    const void* LineEnd = Ends == TLineEnds::Each ? std::memchr(FBuffer + Start, '\n', Block) : nullptr;
+    if (LineEnd != nullptr)
+      Stop = static_cast<std::size_t>(static_cast<const char*>(LineEnd) - FBuffer) + 1;
+    else if (Block < BufferSize && Ends != TLineEnds::Last)
+      break; // short of a block, and no line's end: the rest waits
+    FInOutRes = FSink.Write(FBuffer + Start, Stop - Start);
+    Start = Stop;
   }
+  return Start;
 }
 
-void TFeedOutput::Flush() {
-  if (FCount > 0)
-    HandOver();
-  if (FInOutRes != 0)
-    RaiseFailure();
+// Inline: CommitLines, once per document, is the hot path.
+inline void TFeedOutput::Deliver(std::size_t Size, TLineEnds Ends) {
+  if (FInOutRes != 0 || FKind == sys::TOutputKind::Invalid) {
+    // Nothing more of a text whose write failed, and nothing at all without an output.
+    if (FInOutRes == 0)
+      FInOutRes = ioStdOutInvalid;
+    FCount = 0;
+    return;
+  }
+  std::size_t Start = 0, Left = FCount + Size; // from Start on, Left bytes wait
+  if (FKind == sys::TOutputKind::Console) {
+    Start = HandOverLines(Left, Ends);
+    Left -= Start;
+  } else {
+    for (; Left >= BufferSize && FInOutRes == 0; Start += BufferSize, Left -= BufferSize)
+      FInOutRes = FSink.Write(FBuffer + Start, BufferSize);
+  }
+  // What follows a failed write is dropped, as bytes handed over are gone.
+  FCount = FInOutRes == 0 ? Left : 0;
+  std::memmove(FBuffer, FBuffer + Start, FCount);
+}
+
+void TFeedOutput::Put(std::string_view Text, TLineEnds Ends) {
+  if (!FOpened)
+    Open();
+  do {
+    // copy_n, unlike memcpy, is defined for an empty view whose data() is null.
+    const std::size_t Piece = std::min(Text.size(), MaxLines);
+    std::copy_n(Text.data(), Piece, FBuffer + FCount);
+    Text.remove_prefix(Piece);
+    Deliver(Piece, Text.empty() ? Ends : TLineEnds::None);
+  } while (!Text.empty());
 }
 
 void TFeedOutput::CommitLines(std::size_t Size) {
-  if (FMode == TMode::Invalid) {
-    FInOutRes = ioStdOutInvalid; // nothing can be written
-  } else if (FMode == TMode::Console && FInOutRes == 0) {
-    // Each line by itself, as WriteLine gives it; from a copy, as the buffer is handed over meanwhile.
-    std::string_view Lines(FBuffer + FCount, Size);
-    const std::string Copy(Lines);
-    for (Lines = Copy; !Lines.empty() && FInOutRes == 0;) {
-      const std::size_t End = std::min(Lines.find('\n'), Lines.size() - 1) + 1;
-      Append(Lines.substr(0, End));
-      if (FCount > 0)
-        HandOver();
-      Lines.remove_prefix(End);
-    }
-  } else if (FInOutRes == 0) {
-    // A file or pipe: every whole block leaves straight from where the lines were written, the rest moves
-    // to the start of the buffer. What follows a failed write is dropped, as bytes handed over are gone.
-    const std::size_t End = FCount + Size;
-    std::size_t Start = 0;
-    for (; End - Start >= BufferSize && FInOutRes == 0; Start += BufferSize)
-      FInOutRes = FSink.Write(FBuffer + Start, BufferSize);
-    FCount = FInOutRes == 0 ? End - Start : 0;
-    std::memmove(FBuffer, FBuffer + Start, FCount);
-  }
-  if (FInOutRes != 0)
-    RaiseFailure();
+  Deliver(Size, TLineEnds::Each);
+  Check();
 }
 
-void TFeedOutput::AppendFilling(std::string_view Text) {
-  while (!Text.empty() && FInOutRes == 0) {
-    const std::size_t Chunk = std::min(Text.size(), BufferSize - FCount);
-    std::memcpy(FBuffer + FCount, Text.data(), Chunk);
-    FCount += Chunk;
-    Text.remove_prefix(Chunk);
-    if (FCount == BufferSize)
-      HandOver();
+void TFeedOutput::Flush() {
+  if (FCount > 0) {
+    // Bytes handed over are gone from the buffer whether the write succeeds or not.
+    const int Result = FSink.Write(FBuffer, FCount);
+    FCount = 0;
+    if (FInOutRes == 0)
+      FInOutRes = Result;
   }
-}
-
-void TFeedOutput::HandOver() {
-  // Bytes handed over are gone from the buffer whether the write succeeds or not.
-  const int Result = FSink.Write(FBuffer, FCount);
-  FCount = 0;
-  if (FInOutRes == 0)
-    FInOutRes = Result;
+  Check();
 }
 
 void TFeedOutput::RaiseFailure() {

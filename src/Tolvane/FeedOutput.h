@@ -1,14 +1,15 @@
 // FeedOutput.h - standard output through a 128-byte buffer, line by line.
 //
-// Lines are appended to the buffer, which is handed to the sink in one write whenever it becomes full. On a
-// console the buffer is also handed over at the end of every line; to a file or pipe output leaves only in
-// whole 128-byte blocks, and Flush hands over the rest. After each line the result is checked: a failed
-// write raises EInOutError, and what was left of the text being appended is dropped. Lines can also be
-// written in place, in room kept after the buffer (ReserveLines, CommitLines): whole blocks then leave
-// straight from there, which spares copying them, and the output is the same, block for block.
+// Lines are written into the buffer, and into room kept after it. To a file or pipe output leaves only in whole
+// 128-byte blocks, and Flush hands over the rest; to a console it leaves whenever 128 bytes or a line are
+// complete - a line being what one WriteLine writes (the feed's schema is one), or each line written in place.
+// Blocks and lines leave straight from where they were written, without a copy. After each line
+// the result is checked: a failed write raises EInOutError, and what was left of the text being written is
+// dropped. Lines are written by WriteLine, or in place by the caller (ReserveLines, CommitLines): one path
+// hands either over, so the output is the same, block for block.
 #pragma once
 
-#include "platform/Exceptions.h"
+#include "errors/Exceptions.h"
 #include "platform/System.h"
 
 #include <algorithm>
@@ -39,30 +40,20 @@ public:
 
   explicit TFeedOutput(TOutputSink& Sink) : FSink(Sink) {}
 
-  // Append the parts (anything a string_view is made of), joined, and CR LF; then raise EInOutError if a
+  // Write the parts (anything a string_view is made of), joined, and CR LF; then raise EInOutError if a
   // write failed meanwhile.
   template <typename... TParts> void WriteLine(const TParts&... Parts) {
-    if (FMode == TMode::Unopened)
-      Open();
-    if (FMode == TMode::Invalid) {
-      FInOutRes = ioStdOutInvalid; // nothing can be written
-    } else {
-      (Append(std::string_view(Parts)), ...);
-      Append(std::string_view("\r\n", 2));
-      if (FMode == TMode::Console && FCount > 0)
-        HandOver();
-    }
-    if (FInOutRes != 0)
-      RaiseFailure();
+    (Put(std::string_view(Parts), TLineEnds::None), ...);
+    Put(std::string_view("\r\n", 2), TLineEnds::Last);
+    Check();
   }
 
-  // Lines written in place, without a copy: ReserveLines gives room for MaxLines bytes after what the buffer
-  // holds; the caller writes whole lines there, each ending in CR LF, and CommitLines takes their length and
-  // appends them as WriteLine would one by one - a file or pipe gets whole 128-byte blocks, a console each
-  // line as it ends - then raises EInOutError if a write failed meanwhile.
+  // Lines written in place: ReserveLines gives room for MaxLines bytes after what the buffer holds; the caller
+  // writes whole lines there, each ending in CR LF, and CommitLines takes their length and hands them over
+  // as WriteLine would, one by one; then raises EInOutError if a write failed meanwhile.
   static constexpr std::size_t MaxLines = 8192;
   char* ReserveLines() {
-    if (FMode == TMode::Unopened)
+    if (!FOpened)
       Open();
     return FBuffer + FCount;
   }
@@ -72,29 +63,35 @@ public:
   void Flush();
 
 private:
-  enum class TMode { Unopened, Console, Stream, Invalid };
-
-  // The common case inline: the text fits without filling the buffer.
-  void Append(std::string_view Text) {
-    if (Text.size() < BufferSize - FCount && FInOutRes == 0) {
-      // copy_n, unlike memcpy, is defined for an empty view whose data() is null.
-      std::copy_n(Text.data(), Text.size(), FBuffer + FCount);
-      FCount += Text.size();
-    } else {
-      AppendFilling(Text);
-    }
+  void Open() {
+    FKind = FSink.Open();
+    FOpened = true;
   }
-  void AppendFilling(std::string_view Text);
-  void Open();
-  void HandOver();
+  // Where the text just written ends lines, for a console: nowhere (a part of a line), at its end (the end of
+  // WriteLine's line), at each line feed (lines written in place).
+  enum class TLineEnds { None, Last, Each };
+  // Text written after what the buffer holds, in pieces that fit the room there, each delivered; Ends is the
+  // last piece's.
+  void Put(std::string_view Text, TLineEnds Ends);
+  // Hand over what the FCount bytes the buffer held and the Size bytes written after them make complete:
+  // every whole block of BufferSize bytes, and on a console also every line, as Ends says where they end; the
+  // rest moves to the start of the buffer. The one path of all output, on every kind of output.
+  void Deliver(std::size_t Size, TLineEnds Ends);
+  // Deliver's part on a console, for the End bytes the buffer holds. Returns where what waits starts.
+  std::size_t HandOverLines(std::size_t End, TLineEnds Ends);
+  void Check() {
+    if (FInOutRes != 0)
+      RaiseFailure();
+  }
   [[noreturn]] void RaiseFailure();
 
   TOutputSink& FSink;
-  TMode FMode = TMode::Unopened;
-  int FInOutRes = 0;      // I/O result of the writes since the last check
-  std::size_t FCount = 0; // the bytes the buffer holds; fewer than BufferSize between lines
-  // The buffer, and room after it for lines written in place. Output leaves the buffer in whole blocks of
-  // BufferSize bytes (or a line at a time), never more.
+  bool FOpened = false;
+  sys::TOutputKind FKind = sys::TOutputKind::Invalid; // once opened
+  int FInOutRes = 0;                                  // I/O result of the writes since the last check
+  std::size_t FCount = 0;                             // the bytes the buffer holds; fewer than BufferSize between lines
+  // The buffer, and room after it for lines written in place. Output leaves in whole blocks of BufferSize
+  // bytes (or a line at a time), never more.
   char FBuffer[BufferSize + MaxLines];
 };
 

@@ -1,9 +1,10 @@
 // FieldPreparer.cpp - a stored field text turned into the text written into the feed.
 #include "fieldtext/FieldPreparer.h"
 
-#include "fieldtext/Bytes16.h"
+#include "bytes16/Bytes16.h"
 #include "fieldtext/FieldText.h"
 #include "fieldtext/XmlText.h"
+#include "platform/System.h"
 
 #include <bit>
 #include <cstddef>
@@ -13,7 +14,7 @@
 
 namespace tolvane {
 
-TFieldPreparer::TFieldPreparer(int CodePage) : FConverter(CodePage) {
+TFieldPreparer::TFieldPreparer(int CodePage) : FConverter(CodePage, sys::TCodePageTable(CodePage)) {
   // Each byte's text is built from the rules themselves: cleaning (single-byte code pages only), decoding,
   // escaping.
   for (int Byte = 0; Byte < 256; ++Byte) {
@@ -36,7 +37,7 @@ char* TFieldPreparer::Prepare(std::string_view Stored, char* Out, std::size_t Re
     std::unique_ptr<char[]> Large;
     char* const Clean = Stored.size() <= sizeof Small ? Small : (Large.reset(new char[Stored.size()]), Large.get());
     const char* const Cleaned = CleanField(Stored, Clean);
-    return FConverter.Decode(std::string_view(Clean, static_cast<std::size_t>(Cleaned - Clean)), Out, FTable);
+    return FConverter.DecodeForXml(std::string_view(Clean, static_cast<std::size_t>(Cleaned - Clean)), Out, FTable);
   }
   // Single-byte code pages: runs of plain bytes sixteen at a time, any other byte by its entry, copied whole
   // (eight bytes, one move) while the write point advances by its length, the entry's last byte.
@@ -62,7 +63,8 @@ char* TFieldPreparer::Prepare(std::string_view Stored, char* Out, std::size_t Re
       Put(In[K + 3]);
     }
   }
-  if (In < End && Readable >= Stored.size() + 16) {
+  static_assert(ReadPast == 16, "a piece is sixteen bytes");
+  if (In < End && Readable >= Stored.size() + ReadPast) {
     // The last piece, read with the bytes after it, which do not count.
     const unsigned Piece = (1u << (End - In)) - 1;
     if ((bytes16::Bits(bytes16::NotPlain(In)) & Piece) == 0) {

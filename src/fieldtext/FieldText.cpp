@@ -1,7 +1,7 @@
 // FieldText.cpp - replace-all, cleaning and the extension rule.
 #include "fieldtext/FieldText.h"
 
-#include "fieldtext/Bytes16.h"
+#include "bytes16/Bytes16.h"
 
 #include <bit>
 #include <cstring>

@@ -7,6 +7,8 @@
 // WTF-8 on Windows: UTF-8 in which a file name's surrogate without its partner keeps its own three bytes.
 #pragma once
 
+#include "codepages/CodePages.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -119,22 +121,25 @@ void StdErrorWriteReport(std::string_view Text);
 // The system's ANSI code page, read once at start (e.g. 1252, 1251, 932).
 int AnsiCodePage();
 
-// The system's table of one ANSI code page, asked one character at a time. The decoding rule built on it
-// (fieldtext/AnsiToUtf8.h) is the same on every system; this is where the systems' tables come in.
-class TCodePageTable {
+// The system's table of one ANSI code page of the code pages' table, asked one character at a time. The
+// decoding rule built on it (codepages/AnsiToUtf8.h) is the same on every system; this is where the systems'
+// tables come in.
+class TCodePageTable final : public codepages::TCharacterTable {
 public:
   explicit TCodePageTable(int CodePage);
-  ~TCodePageTable();
+  ~TCodePageTable() override;
   TCodePageTable(const TCodePageTable&) = delete;
   TCodePageTable& operator=(const TCodePageTable&) = delete;
 
-  // False when the system cannot decode this code page (or it is none of the ANSI code pages).
-  bool Available() const { return FState != nullptr; }
+  // False also for a code page that is none of the ANSI code pages of the table.
+  bool Available() const override { return FState != nullptr; }
 
-  // The UTF-16 code unit of the character that exactly Bytes encode - one byte that is not a lead byte,
-  // or a lead byte and the byte after it - as the code page's Windows table gives it; -1 when that table
-  // defines no such character.
-  int Character(std::string_view Bytes) const;
+  int Character(std::string_view Bytes) const override {
+    const bool Lead = !Bytes.empty() && codepages::IsLeadByte(FCodePage, static_cast<unsigned char>(Bytes[0]));
+    if (FState == nullptr || Bytes.size() != (Lead ? 2u : 1u))
+      return -1;
+    return SystemCharacter(Bytes, Lead);
+  }
 
 private:
   // Character, for bytes of the right length, by the system's converter.

@@ -1,7 +1,7 @@
 // WriteAll.cpp - handing over all of a text through a system write that may take only part of it.
 #include "platform/WriteAll.h"
 
-#include "platform/Exceptions.h"
+#include "errors/Exceptions.h"
 
 namespace tolvane::sys {
 

@@ -1,16 +1,14 @@
 """Faults injected into the built converter's system calls (tests/fault/FaultShim.cpp, preloaded): standard
-output that takes a few bytes per write or is interrupted, a failing read of a database that arrives through
-a pipe, and a C library without code-page converters. POSIX only; TOLVANE_FAULT_SHIM names the built shim.
-(A failing read of a database file is one of the failure cases of every build, in test_cli.py.)"""
+output that takes a few bytes per write or is interrupted, and a C library without code-page converters. POSIX
+only; TOLVANE_FAULT_SHIM names the built shim. (A failing read of a database, from a file and from a pipe, is a
+failure case of test_cli.py, which the Windows build's tests skip: no read fails under Wine.)"""
 import errno
 import os
-import re
 import shutil
-import subprocess
 import tempfile
 import unittest
 
-from tolvane_run import command, environment, report_head, run, sharedb
+from tolvane_run import environment, report_head, run, sharedb
 
 TTH = b"H" * 39
 
@@ -47,19 +45,6 @@ class InjectedFaults(unittest.TestCase):
                        {"TOLVANE_FAULT_WRITE_MAX": "3", "TOLVANE_FAULT_WRITE_EINTR": "1"}):
             with self.subTest(**faults):
                 self.assertEqual(self.run_with(**faults), self.clean)
-
-    def test_failed_read_of_a_pipe_is_reported_too(self):
-        # The database arrives through a pipe, which is read ahead; the read that fails may be one made to
-        # learn whether another record follows, and still ends the run after the whole documents before it.
-        with open(self.db, "rb") as f:
-            data = f.read()
-        proc = subprocess.run(command() + ["/dev/stdin"], input=data, capture_output=True, timeout=60,
-                              env=self.faulty(TOLVANE_FAULT_READ_FAIL_AFTER=str(100 * 335 + 167)))
-        documents = b"".join(sharedb.document(i + 1, b"n%d" % i, b"Tom &amp; Jerry %d.avi" % i, TTH, b"avi")
-                             for i in range(100))
-        self.assertEqual(proc.stdout, sharedb.FEED_HEADER + documents)
-        self.assertRegex(proc.stderr, b"^" + report_head(b"EInOutError") + re.escape(b"I/O error 1117.") + rb"\r\n\r\n$")
-        self.assertEqual(proc.returncode, 1)
 
     def test_converter_that_cannot_be_opened(self):
         # The report tells why: no converter at all, or none that could be loaded for want of memory or of a

@@ -3,8 +3,8 @@
 // every ANSI code page.
 #include "Tolvane/Converter.h"
 #include "Tolvane/FeedOutput.h"
-#include "platform/CodePageTable.h"
-#include "platform/Exceptions.h"
+#include "codepages/CodePages.h"
+#include "errors/Exceptions.h"
 
 #include <expat.h>
 #include <unistd.h>
@@ -57,7 +57,7 @@ void StartElement(void* User, const XML_Char* Name, const XML_Char** Attributes)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   static const std::vector<TFieldPreparer> Preparers = [] {
     std::vector<TFieldPreparer> Each;
-    for (const sys::TCodePage& Row : sys::CodePages)
+    for (const codepages::TCodePage& Row : codepages::All)
       Each.emplace_back(Row.Number);
     return Each;
   }();
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   }
   for (std::size_t Index = 0; Index < Preparers.size(); ++Index) {
     const TFieldPreparer& Preparer = Preparers[Index];
-    const int CodePage = sys::CodePages[Index].Number;
+    const int CodePage = codepages::All[Index].Number;
     TMemorySink Sink;
     TFeedOutput Out(Sink);
     try {
@@ -95,5 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (!Parse.IdsInOrder)
       Fail("ids are not 1 to n in order", CodePage);
   }
+  std::remove(Path.c_str()); // written anew for every input; none left behind after the last
   return 0;
 }

@@ -2,11 +2,10 @@
 // the feed, in every ANSI code page.
 #include "BigDB/ShareRecord.h"
 #include "FeedTextChecks.h"
-#include "fieldtext/AnsiToUtf8.h"
+#include "codepages/CodePages.h"
 #include "fieldtext/FieldPreparer.h"
 #include "fieldtext/FieldText.h"
 #include "fieldtext/XmlText.h"
-#include "platform/CodePageTable.h"
 
 #include <cstring>
 #include <string>
@@ -16,17 +15,11 @@ namespace {
 
 using namespace tolvane;
 
-struct TRules {
-  explicit TRules(int Number) : Converter(Number), Preparer(Number) {}
-  TAnsiToUtf8 Converter;
-  TFieldPreparer Preparer;
-};
-
-void CheckField(const TRules& CodePage, std::string_view Stored, std::string& Prepared) {
-  CodePage.Preparer.Prepare(Stored, Prepared);
+void CheckField(const TFieldPreparer& Preparer, std::string_view Stored, std::string& Prepared) {
+  Preparer.Prepare(Stored, Prepared);
   fuzz::CheckFeedText(Prepared);
   // The same as the three rules one after the other, whatever way the preparer takes.
-  if (Prepared != XmlText(CodePage.Converter.Convert(CleanField(Stored))))
+  if (Prepared != XmlText(Preparer.Converter().Convert(CleanField(Stored))))
     fuzz::Fail("preparation differs from cleaning, decoding and escaping in turn", Prepared);
   // At most five bytes per stored byte: three for a character of the BMP, five for "&amp;".
   if (Prepared.size() > 5 * Stored.size())
@@ -36,9 +29,9 @@ void CheckField(const TRules& CodePage, std::string_view Stored, std::string& Pr
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-  static const std::vector<TRules> CodePages = [] {
-    std::vector<TRules> Each;
-    for (const sys::TCodePage& Row : sys::CodePages)
+  static const std::vector<TFieldPreparer> CodePages = [] {
+    std::vector<TFieldPreparer> Each;
+    for (const codepages::TCodePage& Row : codepages::All)
       Each.emplace_back(Row.Number);
     return Each;
   }();
@@ -46,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   std::memset(&Record, 0, sizeof Record);
   std::memcpy(&Record, Data, std::min(Size, sizeof Record));
   std::string Nic, Tth, Fname;
-  for (const TRules& CodePage : CodePages) {
+  for (const TFieldPreparer& CodePage : CodePages) {
     CheckField(CodePage, Record.Value(Record.Nick), Nic);
     CheckField(CodePage, Record.Value(Record.TTH), Tth);
     CheckField(CodePage, Record.Value(Record.FileName), Fname);
@@ -54,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (Ext.find_first_of(".\\:") != std::string_view::npos)
       fuzz::Fail("a dot, backslash or colon in ext", Ext);
     // Cutting ext from the escaped name gives the escaped ext of the unescaped name.
-    const std::string Plain = CodePage.Converter.Convert(CleanField(Record.Value(Record.FileName)));
+    const std::string Plain = CodePage.Converter().Convert(CleanField(Record.Value(Record.FileName)));
     if (Ext != XmlText(Extension(Plain)))
       fuzz::Fail("ext of the escaped name differs from the escaped ext", Ext);
   }

@@ -6,7 +6,7 @@
 // it, in upper-case hexadecimal, with "-" in place of UUUU where the table defines no character.
 #pragma once
 
-#include "platform/CodePages.h"
+#include "codepages/CodePages.h"
 #include "platform/System.h"
 
 #include <cstdio>
@@ -35,7 +35,7 @@ inline std::string ListCodePage(int CodePage) {
   };
   for (int First = 0; First < 256; ++First) {
     char Bytes[2] = {static_cast<char>(First), '\0'};
-    if (!sys::IsLeadByte(CodePage, static_cast<unsigned char>(First))) {
+    if (!codepages::IsLeadByte(CodePage, static_cast<unsigned char>(First))) {
       Add(Bytes, 1);
       continue;
     }

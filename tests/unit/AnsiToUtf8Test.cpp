@@ -1,27 +1,34 @@
 // AnsiToUtf8Test.cpp - decoding stored texts by code page: the Windows tables, bytes that start no
 // character, every pair of the double-byte code pages.
-#include "fieldtext/AnsiToUtf8.h"
+#include "codepages/AnsiToUtf8.h"
 #include "StrictUtf8.h"
-#include "fieldtext/Utf8.h"
-#include "platform/CodePageTable.h"
-#include "platform/Exceptions.h"
+#include "codepages/CodePages.h"
+#include "codepages/Utf.h"
+#include "errors/Exceptions.h"
+#include "platform/System.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <initializer_list>
+#include <map>
 #include <memory>
+#include <set>
 
 using namespace std::string_literals;
 
 namespace tolvane {
 namespace {
 
+// The decoder of a code page, made from the system's table of it.
+TAnsiToUtf8 Decoder(int CodePage) { return TAnsiToUtf8(CodePage, sys::TCodePageTable(CodePage)); }
+
 struct TDecodeCase {
   int CodePage;
   std::string Stored, Utf8;
 };
 
+// Examples of every code page of the table: a code page added to it needs one here.
 TEST(AnsiToUtf8Test, DecodesByCodePage) {
   const TDecodeCase Cases[] = {
       {1252, "", ""},
@@ -32,11 +39,17 @@ TEST(AnsiToUtf8Test, DecodesByCodePage) {
       {1251, "\xC0\xFF", "\xD0\x90\xD1\x8F"}, // А я
       {1251, "\xA8\xB8", "\xD0\x81\xD1\x91"}, // Ё ё
       {1251, "\x98", "\xC2\x98"},
-      {1253, "\xC1", "\xCE\x91"},             // Α
-      {1255, "\xE0\xC8", "\xD7\x90\xD6\xB8"}, // alef and qamats stay two characters
-      {874, "\xA1", "\xE0\xB8\x81"},          // ก
-      {932, "\x82\xA0", "\xE3\x81\x82"},      // あ
-      {932, "\xB1", "\xEF\xBD\xB1"},          // half-width ｱ
+      {1250, "\x8A\xB9", "\xC5\xA0\xC4\x85"},              // Š ą
+      {1253, "\xC1", "\xCE\x91"},                          // Α
+      {1254, "\xFE\xFD", "\xC5\x9F\xC4\xB1"},              // ş ı
+      {1255, "\xE0\xC8", "\xD7\x90\xD6\xB8"},              // alef and qamats stay two characters
+      {1256, "\xC7\x8D", "\xD8\xA7\xDA\x86"},              // ا چ
+      {1257, "\xE0\xFB", "\xC4\x85\xC5\xAB"},              // ą ū
+      {1258, "a\xD2", "a\xCC\x89"},                        // a and the hook above stay two characters
+      {874, "\xA1", "\xE0\xB8\x81"},                       // ก
+      {65001, "\xC3\xA9\xE2\x82", "\xC3\xA9\xEF\xBF\xBD"}, // é, and U+FFFD for a cut character
+      {932, "\x82\xA0", "\xE3\x81\x82"},                   // あ
+      {932, "\xB1", "\xEF\xBD\xB1"},                       // half-width ｱ
       {932, "\x82\xA0\0\x82\xA2"s, "\xE3\x81\x82\0\xE3\x81\x84"s},
       {936, "\xC4\xE3", "\xE4\xBD\xA0"}, // 你
       {936, "\x80", "\xE2\x82\xAC"},     // euro sign, a single byte
@@ -55,21 +68,26 @@ TEST(AnsiToUtf8Test, DecodesByCodePage) {
       {949, "\xC9\xA1\x80", "\xEE\x80\x80\xC2\x80"},                             // U+E000 U+0080
       {950, "\x81\x40\xFE\xFE", "\xEE\xBA\xB8\xEE\x8C\x90"},                     // U+EEB8 U+E310
   };
-  for (const auto& C : Cases)
-    EXPECT_EQ(TAnsiToUtf8(C.CodePage).Convert(C.Stored), C.Utf8) << "code page " << C.CodePage;
+  std::set<int> Covered;
+  for (const auto& C : Cases) {
+    EXPECT_EQ(Decoder(C.CodePage).Convert(C.Stored), C.Utf8) << "code page " << C.CodePage;
+    Covered.insert(C.CodePage);
+  }
+  for (const codepages::TCodePage& Row : codepages::All)
+    EXPECT_TRUE(Covered.contains(Row.Number)) << "no example of code page " << Row.Number;
 }
 
-// UTF-8 of characters of the Basic Multilingual Plane.
 std::string Utf8Of(std::initializer_list<char32_t> CodePoints) {
-  std::u16string Units;
+  std::string Text;
   for (const char32_t C : CodePoints)
-    Units += static_cast<char16_t>(C);
-  return Utf16ToUtf8(Units);
+    utf::AppendUtf8(C, Text);
+  return Text;
 }
 
 // The ends of every range the rules treat apart, and the bytes just outside them: the C1 controls (0x80-0x9F)
 // of the Windows tables, runs of their private-use characters, lead bytes, and second bytes that complete a
-// character, complete none, or complete none and are ASCII.
+// character, complete none, or complete none and are ASCII. Every range of lead bytes of the table is here,
+// its ends and the bytes just outside them.
 TEST(AnsiToUtf8Test, EndsOfRanges) {
   struct TCase {
     int CodePage;
@@ -101,10 +119,27 @@ TEST(AnsiToUtf8Test, EndsOfRanges) {
       {950, "\x80\xFF", {0x80, 0xF8F8}},
       {950, "\x81\x40\xA1\x40\xF9\xFE", {0xEEB8, 0x3000, 0x2593}},
       {950, "\x81\x3F", {0xFFFD, '?'}},
+      // The first and last pairs of the user-defined ranges, which Windows gives the private use area.
+      {932, "\xF0\x40\xF9\xFC", {0xE000, 0xE757}},
+      {936, "\xAA\xA1\xAF\xFE\xF8\xA1\xFE\xFE\xA1\x40\xA7\xA0", {0xE000, 0xE233, 0xE234, 0xE4C5, 0xE4C6, 0xE765}},
+      {949, "\xC9\xA1\xC9\xFE\xFE\xA1\xFE\xFE", {0xE000, 0xE05D, 0xE05E, 0xE0BB}},
+      {950, "\x81\x40\xA0\xFE\xFA\x40\xFE\xFE", {0xEEB8, 0xEEB7, 0xE000, 0xE310}},
   };
-  for (const auto& C : Cases)
-    EXPECT_EQ(TAnsiToUtf8(C.CodePage).Convert(C.Stored), Utf8Of(C.Characters))
+  std::map<int, std::set<int>> Bytes; // of each code page's cases
+  for (const auto& C : Cases) {
+    EXPECT_EQ(Decoder(C.CodePage).Convert(C.Stored), Utf8Of(C.Characters))
         << "code page " << C.CodePage << " " << testing::PrintToString(C.Stored);
+    for (const char Byte : C.Stored)
+      Bytes[C.CodePage].insert(static_cast<unsigned char>(Byte));
+  }
+  for (const codepages::TCodePage& Row : codepages::All)
+    for (const codepages::TByteRange& Range : Row.Lead) {
+      if (Range.First == 0)
+        continue;
+      for (const int Byte : {Range.First - 1, Range.First + 0, Range.Last + 0, Range.Last + 1}) {
+        EXPECT_TRUE(Bytes[Row.Number].contains(Byte)) << "code page " << Row.Number << ": no case with " << Byte;
+      }
+    }
 }
 
 // Bytes that start no character: U+FFFD, and an ASCII byte after a lead byte is never swallowed.
@@ -129,7 +164,7 @@ TEST(AnsiToUtf8Test, BytesThatStartNoCharacter) {
        R + "\x7F.txt"},
   };
   for (const auto& C : Cases)
-    EXPECT_EQ(TAnsiToUtf8(C.CodePage).Convert(C.Stored), C.Utf8) << "code page " << C.CodePage;
+    EXPECT_EQ(Decoder(C.CodePage).Convert(C.Stored), C.Utf8) << "code page " << C.CodePage;
 }
 
 // Every byte pair of each double-byte code page, followed by ASCII that no lead byte takes as its second
@@ -137,8 +172,11 @@ TEST(AnsiToUtf8Test, BytesThatStartNoCharacter) {
 // this also shows that decoding never reads outside its input.
 TEST(AnsiToUtf8Test, EveryPairOfTheDoubleByteCodePages) {
   const std::string Ascii = " 09.,;";
-  for (const int CodePage : {932, 936, 949, 950}) {
-    const TAnsiToUtf8 Converter(CodePage);
+  for (const codepages::TCodePage& Row : codepages::All) {
+    if (Row.Kind != codepages::TKind::DoubleByte)
+      continue;
+    const int CodePage = Row.Number;
+    const TAnsiToUtf8 Converter = Decoder(CodePage);
     for (int First = 0; First < 256; ++First) {
       const std::string Alone(1, static_cast<char>(First));
       ASSERT_TRUE(test::IsStrictUtf8(Converter.Convert(Alone))) << CodePage << " " << First;
@@ -156,8 +194,8 @@ TEST(AnsiToUtf8Test, EveryPairOfTheDoubleByteCodePages) {
 
 // Every code page of the table decodes on this system, each of its kind.
 TEST(AnsiToUtf8Test, EveryCodePageOfTheTable) {
-  for (const sys::TCodePage& Row : sys::CodePages)
-    EXPECT_EQ(TAnsiToUtf8(Row.Number).IsMultiByte(), Row.Kind != sys::TCodePageKind::SingleByte) << Row.Number;
+  for (const codepages::TCodePage& Row : codepages::All)
+    EXPECT_EQ(Decoder(Row.Number).IsMultiByte(), Row.Kind != codepages::TKind::SingleByte) << Row.Number;
 }
 
 // Code page 65001: UTF-8 as it is, and one U+FFFD for each longest start of a sequence that cannot be
@@ -186,7 +224,7 @@ TEST(AnsiToUtf8Test, Utf8CodePage) {
       {"\xF0\x9F\xC3\xA9", R + "\xC3\xA9"},           // a lead byte ends it, and starts anew
       {"\xE0\xA0\xE0\xA0\x80", R + "\xE0\xA0\x80"},
   };
-  const TAnsiToUtf8 Converter(65001);
+  const TAnsiToUtf8 Converter = Decoder(65001);
   for (const auto& [Stored, Utf8] : Cases)
     EXPECT_EQ(Converter.Convert(Stored), Utf8) << testing::PrintToString(Stored);
 }
@@ -194,7 +232,7 @@ TEST(AnsiToUtf8Test, Utf8CodePage) {
 // Every sequence of one to three bytes, then ASCII: strict UTF-8 out, the ASCII text intact, no more than three
 // bytes out per byte in, and what was valid UTF-8 unchanged.
 TEST(AnsiToUtf8Test, EverySequenceOfTheUtf8CodePage) {
-  const TAnsiToUtf8 Converter(65001);
+  const TAnsiToUtf8 Converter = Decoder(65001);
   const std::string Ascii = " x.";
   for (int A = 0x80; A < 0x100; ++A)
     for (int B = 0; B < 0x100; ++B)
@@ -213,7 +251,7 @@ TEST(AnsiToUtf8Test, EverySequenceOfTheUtf8CodePage) {
 TEST(AnsiToUtf8Test, CodePageTheSystemCannotDecodeIsAnError) {
   for (const int CodePage : {12345, 65000, 437}) {
     try {
-      TAnsiToUtf8 Converter(CodePage);
+      Decoder(CodePage);
       ADD_FAILURE() << CodePage << " decoded";
     } catch (const EEncodingError& E) {
       EXPECT_EQ(E.Message(), "Code page " + std::to_string(CodePage) + " is not available");

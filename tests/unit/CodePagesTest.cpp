@@ -1,49 +1,20 @@
-// CodePagesTest.cpp - lead bytes of the double-byte code pages, and the code page of a locale name.
-#include "platform/CodePages.h"
-#include "platform/CodePageTable.h"
+// CodePagesTest.cpp - the code page of a locale name: cases of every kind, every row of the code pages' table
+// in every form a locale name gives it, and every locale name of Debian's locales package.
+#include "codepages/CodePages.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
-namespace tolvane::sys {
+namespace tolvane::codepages {
 namespace {
-
-// The lead bytes, stated here apart from the table of code pages (each double-byte code page as Windows' table
-// has it), for every code page of the table: a code page added to the table needs its row here too.
-TEST(CodePagesTest, LeadByteRanges) {
-  // code page, first and last lead byte of each range; none for the others
-  const std::map<int, std::vector<std::pair<int, int>>> DoubleByte = {
-      {932, {{0x81, 0x9F}, {0xE0, 0xFC}}},
-      {936, {{0x81, 0xFE}}},
-      {949, {{0x81, 0xFE}}},
-      {950, {{0x81, 0xFE}}},
-  };
-  const std::set<int> Other = {874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 65001};
-  std::set<int> Stated = Other;
-  for (const auto& [CodePage, Ranges] : DoubleByte)
-    Stated.insert(CodePage);
-  std::set<int> Table;
-  for (const TCodePage& Row : CodePages)
-    Table.insert(Row.Number);
-  EXPECT_EQ(Stated, Table) << "every code page of the table, and no other, is stated here";
-  for (const int CodePage : Table) {
-    const auto Found = DoubleByte.find(CodePage);
-    const std::vector<std::pair<int, int>> Ranges =
-        Found != DoubleByte.end() ? Found->second : std::vector<std::pair<int, int>>();
-    EXPECT_EQ(IsDoubleByteCodePage(CodePage), !Ranges.empty());
-    for (int Byte = 0; Byte < 256; ++Byte) {
-      bool Lead = false;
-      for (const auto& [First, Last] : Ranges)
-        Lead = Lead || (Byte >= First && Byte <= Last);
-      EXPECT_EQ(IsLeadByte(CodePage, static_cast<unsigned char>(Byte)), Lead) << CodePage << " " << Byte;
-    }
-  }
-}
 
 TEST(CodePageOfLocaleTest, Cases) {
   // clang-format off: rows grouped by what they show
@@ -109,11 +80,15 @@ TEST(CodePageOfLocaleTest, Cases) {
       {"am_ET", 65001},
       {"ta_IN", 65001},
       {"bn_BD", 65001},
-      // Kurdish: Windows' is Central Kurdish in Arabic script; Kurmanji of Turkey is in Latin script.
+      // Kurdish: Windows' is Central Kurdish in Arabic script; Kurmanji of Turkey is in Latin script, whose
+      // letters (ş, ç, ê, î, û) 1254 holds.
       {"ckb_IQ", 1256},
       {"ku-Arab-IQ", 1256},
       {"ku", 1256},
-      {"ku_TR", 1252},
+      {"ku_TR", 1254},
+      {"ku_TR.UTF-8", 1254},
+      {"ku-Latn", 1254},
+      {"ku-Arab-TR", 1256},
       // Chinese: traditional characters in Taiwan, Hong Kong and Macao, or where the script says so.
       {"zh_CN.UTF-8", 936},
       {"zh_SG", 936},
@@ -145,9 +120,17 @@ TEST(CodePageOfLocaleTest, Cases) {
       {"az-Cyrl-AZ", 1251},
       {"az_IR", 1256},
       {"bs-Cyrl-BA", 1251},
-      {"be_BY@latin", 1252},
-      {"tt_RU@iqtelif", 1252},
-      {"kk-Latn", 1252},
+      // Latin letters of languages Windows has no Latin locale for: the code page that holds them.
+      {"be_BY@latin", 1250},
+      {"be-Latn-BY", 1250},
+      {"tt_RU@iqtelif", 1254},
+      {"tt-Latn", 1254},
+      {"crh_UA", 1254},
+      {"kk-Latn", 1254},
+      {"mi_NZ", 1257},
+      {"szl_PL", 1257},
+      {"csb_PL", 1250},
+      {"mt_MT", 1252},
       {"pa_PK", 1256},
       {"pa_IN", 65001},
       {"pa-Arab", 1256},
@@ -169,6 +152,13 @@ TEST(CodePageOfLocaleTest, Cases) {
       {"en-x-ru-cyrl", 1252},
       {"sr-Latn-RS-u-ca-gregory", 1250},
       {"uz-u-sd-af", 1254},
+      // ... also where the subtag after the singleton would decide otherwise.
+      {"zh-x-tw", 936},
+      {"zh-u-tw", 936},
+      {"uz-u-af", 1254},
+      {"ku-x-tr", 1256},
+      {"sr-x-latn", 1251},
+      {"en-x-ru", 1252},
       {"ca-ES-valencia", 1252},
       {"sl-rozaj-biske", 1250},
       {"zh-yue-HK", 950},
@@ -183,6 +173,13 @@ TEST(CodePageOfLocaleTest, Cases) {
       {"en_US.CP932", 932},
       {"zh_CN.GBK", 936},
       {"zh_TW.BIG5", 950},
+      // ... with a language of another code page, in any case.
+      {"en_US.SJIS", 932},
+      {"ru_RU.gbk", 936},
+      {"de_DE.Big5", 950},
+      {"en.SHIFT_JIS", 932},
+      {"ko_KR.shift_jis", 932},
+      {"hi_IN.WINDOWS-1251", 1251},
       {"en.CP949", 949},
       {"en.CP874", 874},
       {"en_US.CP1251@euro", 1251},
@@ -198,7 +195,57 @@ TEST(CodePageOfLocaleTest, Cases) {
   };
   // clang-format on
   for (const auto& [Locale, CodePage] : Cases)
-    EXPECT_EQ(CodePageOfLocale(Locale), CodePage) << Locale;
+    EXPECT_EQ(OfLocale(Locale), CodePage) << Locale;
+}
+
+// Every name of each code page of the table as a charset part, in every case, with the language of another code
+// page: the charset decides.
+TEST(CodePageOfLocaleTest, EveryCharsetNameOfTheTable) {
+  std::size_t Index = 0;
+  for (const TCodePage& Row : All) {
+    const std::string_view Other = All[++Index % std::size(All)].Locale;
+    std::vector<std::string> Names = {"CP" + std::to_string(Row.Number), "WINDOWS-" + std::to_string(Row.Number)};
+    for (std::string_view Rest = Row.Charsets; !Rest.empty();) {
+      const auto Blank = Rest.find(' ');
+      Names.emplace_back(Rest.substr(0, Blank));
+      Rest = Blank == std::string_view::npos ? std::string_view() : Rest.substr(Blank + 1);
+    }
+    for (const std::string& Name : Names) {
+      std::string Lower = Name, Mixed = Name;
+      for (std::size_t I = 0; I < Name.size(); ++I) {
+        Lower[I] = static_cast<char>(std::tolower(static_cast<unsigned char>(Name[I])));
+        Mixed[I] = I % 2 ? Lower[I] : Name[I];
+      }
+      for (const std::string& Charset : {Name, Lower, Mixed})
+        EXPECT_EQ(OfLocale(std::string(Other) + "." + Charset), Row.Number) << Other << "." << Charset;
+    }
+  }
+}
+
+// Every language of the table - those Debian has no locale for too - alone, with a territory that changes
+// nothing, as a BCP 47 tag, in capitals, in Latin script and in the script each territory or modifier of the
+// table names: each name gives the code page of the language in the script it names (OfLanguage, whose
+// choices the cases above state).
+TEST(CodePageOfLocaleTest, EveryLanguageOfTheTable) {
+  for (const TLanguage& Row : Languages) {
+    const std::string Code(Row.Code);
+    std::string Upper = Code;
+    for (char& C : Upper)
+      C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+    const int Usual = OfLanguage(Row.Code, Row.Script);
+    for (const std::string& Name : {Code, Code + "_ZZ", Code + "_ZZ.UTF-8", Code + "-ZZ", Upper + "_ZZ"})
+      EXPECT_EQ(OfLocale(Name), Usual) << Name;
+    EXPECT_EQ(OfLocale(Code + "-Latn"), OfLanguage(Row.Code, "Latn")) << Code;
+    for (const TTerritory& Territory : Territories)
+      if (Territory.Who == Row.Code || Territory.Who == Row.Script) {
+        const std::string Name = Code + "_" + std::string(Territory.Territory);
+        EXPECT_EQ(OfLocale(Name), OfLanguage(Row.Code, Territory.Script)) << Name;
+      }
+    for (const TModifier& Modifier : Modifiers) {
+      const std::string Name = Code + "_ZZ@" + std::string(Modifier.Name);
+      EXPECT_EQ(OfLocale(Name), OfLanguage(Row.Code, Modifier.Script)) << Name;
+    }
+  }
 }
 
 // The names of Debian's locales package with the code page each must give (LocaleCodePages.txt beside this
@@ -224,7 +271,7 @@ TEST(CodePageOfLocaleTest, EveryDebianLocale) {
   const std::map<std::string, int> Expected = ExpectedCodePages();
   EXPECT_GT(Expected.size(), 400u);
   for (const auto& [Name, CodePage] : Expected)
-    EXPECT_EQ(CodePageOfLocale(Name), CodePage) << Name;
+    EXPECT_EQ(OfLocale(Name), CodePage) << Name;
 
   // Every locale this machine's C library offers has its line, so that a new one cannot slip by.
   std::ifstream Supported("/usr/share/i18n/SUPPORTED");
@@ -242,4 +289,4 @@ TEST(CodePageOfLocaleTest, EveryDebianLocale) {
 }
 
 } // namespace
-} // namespace tolvane::sys
+} // namespace tolvane::codepages

@@ -1,67 +1,23 @@
-// ConverterTest.cpp - the conversion loop: when a read of the database fails midway, and past 2^31 records.
+// ConverterTest.cpp - the conversion loop: past 2^31 records, fields of every length, streams of other records.
+// (A read of the database that fails midway: PosixSystemTest.cpp, through the POSIX system-call hooks.)
 #include "Tolvane/Converter.h"
 #include "RecordingSink.h"
 #include "TempFile.h"
-#include "fieldtext/AnsiToUtf8.h"
+#include "codepages/CodePages.h"
+#include "errors/Exceptions.h"
 #include "fieldtext/FieldText.h"
 #include "fieldtext/XmlText.h"
-#include "platform/Exceptions.h"
-#include "platform/Streams.h"
-#include "platform/posix/SystemHooks.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cerrno>
 #include <fstream>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
 namespace tolvane {
 namespace {
-
-int GReads = 0;
-
-// The first read succeeds, every later one fails with EIO.
-ssize_t FailingRead(int Fd, void* Buffer, std::size_t Count) {
-  if (++GReads == 1)
-    return ::read(Fd, Buffer, Count);
-  errno = EIO;
-  return -1;
-}
-
-TEST(ConverterTest, FailedReadEndsTheRunAfterTheWholeDocumentsBeforeIt) {
-  test::TTempDir Dir;
-  std::string Bytes;
-  const int Count = 1000; // more than one read-ahead buffer
-  for (int I = 0; I < Count; ++I)
-    Bytes += test::Record("nick", "TTH", "file.txt");
-  const std::string Path = Dir.Write("db.dat", Bytes);
-  const TFieldPreparer Preparer(1252);
-  test::TRecordingSink Sink;
-  TFeedOutput Out(Sink);
-
-  GReads = 0;
-  sys::hooks::RawRead = FailingRead;
-  int Code = 0;
-  try {
-    TRecordStream Stream(Path);
-    WriteFeed(Stream, Preparer, Out);
-  } catch (const EInOutError& E) {
-    Code = E.Code();
-  }
-  sys::hooks::RawRead = ::read;
-  Out.Flush();
-
-  EXPECT_EQ(Code, 1117);
-  // Every record of the first buffer was written whole, and nothing of the next.
-  const int Whole = TFileStream::ReadAheadSize / 335;
-  const std::string Last = "<sphinx:document id=\"" + std::to_string(Whole) + "\">";
-  const std::string Next = "<sphinx:document id=\"" + std::to_string(Whole + 1) + "\">";
-  EXPECT_NE(Sink.Bytes.find(Last), std::string::npos);
-  EXPECT_EQ(Sink.Bytes.find(Next), std::string::npos);
-  EXPECT_TRUE(Sink.Bytes.ends_with("</sphinx:document>\r\n"));
-}
 
 // The loop is 64-bit: a database of more than 2^31 records gives its documents from id 1 on. (Counted in 32
 // bits, its record count would be negative, and it would give none.) A sparse file; the run is cut short by
@@ -70,6 +26,7 @@ TEST(ConverterTest, MoreThan2To31RecordsAreConverted) {
   test::TTempDir Dir;
   const std::int64_t Records = (std::int64_t{1} << 31) + 2;
   const std::string Path = Dir.Write("huge.dat", test::Record("first", "", "a.txt"));
+  // Extended by writing its last byte: resize_file of the MinGW C++ library refuses sizes beyond 2 GiB.
   std::fstream(Path, std::ios::binary | std::ios::in | std::ios::out).seekp(Records * 335 - 1).put('\0');
   const TFieldPreparer Preparer(1252);
   test::TRecordingSink Sink;
@@ -84,7 +41,8 @@ TEST(ConverterTest, MoreThan2To31RecordsAreConverted) {
 
 // Fields of every length, on both sides of every sixteen-byte step, in records whose unused bytes are not zero:
 // each document holds exactly its fields' values, prepared by the rules one after the other - no byte from
-// beyond a field's end, none lost at its end - in each way of preparing (single-byte, double-byte, UTF-8).
+// beyond a field's end, none lost at its end - in each way of preparing: a code page of each kind of the table
+// (single-byte, double-byte, UTF-8).
 TEST(ConverterTest, FieldsOfEveryLength) {
   test::TTempDir Dir;
   const std::string Pattern = "ab\xE9"
@@ -101,10 +59,14 @@ TEST(ConverterTest, FieldsOfEveryLength) {
     Bytes += test::Record(Fields.back()[0], Fields.back()[1], Fields.back()[2]);
   }
   const std::string Path = Dir.Write("lengths.dat", Bytes);
-  for (const int CodePage : {1252, 932, 65001}) {
+  std::set<codepages::TKind> Kinds;
+  for (const codepages::TCodePage& Row : codepages::All) {
+    if (!Kinds.insert(Row.Kind).second)
+      continue;
+    const int CodePage = Row.Number;
     SCOPED_TRACE(CodePage);
     const TFieldPreparer Preparer(CodePage);
-    const TAnsiToUtf8 Converter(CodePage);
+    const TAnsiToUtf8& Converter = Preparer.Converter();
     const auto Rules = [&Converter](const std::string& Stored) {
       return XmlText(Converter.Convert(CleanField(Stored)));
     };

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
+#include <vector>
 
 namespace tolvane {
 namespace {
@@ -25,26 +27,27 @@ std::string Report(const Exception& Error, std::string_view Module = "Tolvane", 
   return std::string(ErrorReportText(Error, Module, Offset).View());
 }
 
+// The kind, the module, the address in eight hexadecimal digits, the message with its one dot; a report
+// within its limit is whole.
 TEST(ErrorReportTest, Form) {
-  struct TCase {
-    std::string Message, SecondLine;
+  const std::string Path = "/" + std::string(900, 'p');
+  const std::pair<std::string, std::string> Cases[] = {
+      {Report(TTestError("I/O error 232"), "Tolvane", 0x1A2B),
+       "Exception ETestError in module Tolvane at 00001A2B.\r\nI/O error 232.\r\n"},
+      {Report(TTestError("ends in a dot.")),
+       "Exception ETestError in module Tolvane at 00000000.\r\nends in a dot.\r\n"},
+      {Report(TTestError("")), "Exception ETestError in module Tolvane at 00000000.\r\n\r\n"},
+      // A system without a text for the error: the message ends in a blank, and still gets its dot.
+      {Report(EFOpenError("/db.dat", "", nullptr)),
+       "Exception EFOpenError in module Tolvane at 00000000.\r\nCannot open file \"/db.dat\". .\r\n"},
+      {Report(EInOutError(112, nullptr), "Tolvane.exe", 0xABCDEF12),
+       "Exception EInOutError in module Tolvane.exe at ABCDEF12.\r\nI/O error 112.\r\n"},
+      {Report(EFOpenError(Path, "Permission denied", nullptr)),
+       "Exception EFOpenError in module Tolvane at 00000000.\r\nCannot open file \"" + Path +
+           "\". Permission denied.\r\n"},
   };
-  const TCase Cases[] = {
-      {"I/O error 232", "I/O error 232."},
-      {"ends in a dot.", "ends in a dot."},
-      {"", ""},
-  };
-  for (const auto& C : Cases)
-    EXPECT_EQ(Report(TTestError(C.Message), "Tolvane", 0x1A2B),
-              "Exception ETestError in module Tolvane at 00001A2B.\r\n" + C.SecondLine + "\r\n");
-  // A system without a text for the error: the message ends in a blank, and still gets its dot.
-  EXPECT_EQ(Report(EFOpenError("/db.dat", "", nullptr)),
-            "Exception EFOpenError in module Tolvane at 00000000.\r\nCannot open file \"/db.dat\". .\r\n");
-}
-
-TEST(ErrorReportTest, KindAndAddress) {
-  EXPECT_EQ(Report(EInOutError(112, nullptr), "Tolvane.exe", 0xABCDEF12),
-            "Exception EInOutError in module Tolvane.exe at ABCDEF12.\r\nI/O error 112.\r\n");
+  for (const auto& [Text, Expected] : Cases)
+    EXPECT_EQ(Text, Expected);
 }
 
 // A report too long for its limit loses the middle of its long parts, never inside a character; its form stays:
@@ -86,34 +89,22 @@ TEST(ErrorReportTest, LongReportsKeepTheirForm) {
   }
 }
 
-TEST(ErrorReportTest, ShortReportsAreWhole) {
-  const std::string Path = "/" + std::string(900, 'p');
-  const std::string Text = Report(EFOpenError(Path, "Permission denied", nullptr));
-  EXPECT_EQ(Text, "Exception EFOpenError in module Tolvane at 00000000.\r\nCannot open file \"" + Path +
-                      "\". Permission denied.\r\n");
-}
-
-TEST(ErrorReportTest, ReportsTheFirstErrorAfterHandingOverTheBuffer) {
-  test::TRecordingSink Sink;
-  TFeedOutput Out(Sink);
-  Out.WriteLine("documents so far");
-  const std::string Text(FailureReport(EInOutError(100, nullptr), Out).View());
-  EXPECT_EQ(Sink.Bytes, "documents so far\r\n");
-  const std::string Head = "Exception EInOutError in module ";
-  const std::string Tail = ".\r\nRead beyond end of file.\r\n";
-  ASSERT_TRUE(Text.starts_with(Head) && Text.ends_with(Tail)) << Text;
-  const std::string Address = Text.substr(Text.size() - Tail.size() - 8, 8);
-  EXPECT_EQ(Address.find_first_not_of("0123456789ABCDEF"), std::string::npos) << Text;
-  EXPECT_EQ(Text.substr(Text.size() - Tail.size() - 12, 4), " at ") << Text;
-}
-
-TEST(ErrorReportTest, FailedHandOverReplacesTheFirstError) {
-  test::TRecordingSink Sink;
-  Sink.Failures[0] = 232;
-  TFeedOutput Out(Sink);
-  Out.WriteLine("documents so far");
-  const std::string Text(FailureReport(EInOutError(100, nullptr), Out).View());
-  EXPECT_NE(Text.find("\r\nI/O error 232.\r\n"), std::string::npos) << Text;
+// What the buffer holds is handed over before the report: the report is of the first error, or of that
+// hand-over's when it fails; its address is the program's.
+TEST(ErrorReportTest, HandsOverTheBufferFirst) {
+  const std::pair<int, std::string> Cases[] = {{0, "Read beyond end of file"}, {232, "I/O error 232"}};
+  for (const auto& [Failure, Message] : Cases) {
+    test::TRecordingSink Sink;
+    if (Failure != 0)
+      Sink.Failures[0] = Failure;
+    TFeedOutput Out(Sink);
+    Out.WriteLine("documents so far");
+    const std::string Text(FailureReport(EInOutError(100, nullptr), Out).View());
+    EXPECT_EQ(Sink.Sizes, std::vector<std::size_t>{18});
+    EXPECT_TRUE(std::regex_match(
+        Text, std::regex("Exception EInOutError in module [^\r\n]+ at [0-9A-F]{8}\\.\r\n" + Message + "\\.\r\n")))
+        << Text;
+  }
 }
 
 TEST(ErrorReportTest, RunReportingErrorsFlushesOnSuccess) {

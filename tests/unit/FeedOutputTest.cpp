@@ -1,58 +1,129 @@
-// FeedOutputTest.cpp - the 128-byte output buffer: blocking on files and consoles, failures, flushing.
+// FeedOutputTest.cpp - the 128-byte output buffer: blocking on files and consoles, no output, failures,
+// flushing; lines written one by one and in place alike.
 #include "Tolvane/FeedOutput.h"
 #include "RecordingSink.h"
-#include "platform/Exceptions.h"
+#include "errors/Exceptions.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <vector>
 
 namespace tolvane {
 namespace {
 
 using Sizes = std::vector<std::size_t>;
+using sys::TOutputKind;
+constexpr auto File = TOutputKind::Stream, Console = TOutputKind::Console, None = TOutputKind::Invalid;
 using test::TRecordingSink;
 
 // A line of N bytes in all, CR LF included.
-std::string Line(std::size_t N) { return std::string(N - 2, 'x'); }
+std::string Line(std::size_t N) { return std::string(N - 2, 'x') + "\r\n"; }
 
-TEST(FeedOutputTest, FileOrPipeGetsWholeBlocksAndTheRestAtTheEnd) {
-  struct TCase {
-    std::vector<std::size_t> Lines;
-    Sizes BeforeFlush, AfterFlush;
-  };
+struct TCase {
+  const char* Name;
+  TOutputKind Kind;
+  std::vector<std::size_t> Lines;      // their lengths, CR LF included
+  std::map<std::size_t, int> Failures; // write number (from 0) -> the I/O result it gives
+  Sizes Written, Flushed;              // the sizes of the writes before the flush, and after it
+  int LineError = 0, FlushError = 0;   // the I/O result the lines raise (the first), and the flush
+};
+
+// Each case twice: its lines written one by one by WriteLine, up to one that raises, and written in place all
+// at once; either way the same writes of the same bytes, and the same errors. Then the flush, and a line after
+// it, which an error reported before does not stop.
+TEST(FeedOutputTest, Cases) {
   const TCase Cases[] = {
-      {{127}, {}, {127}},
-      {{128}, {128}, {128}},
-      {{129}, {128}, {128, 1}},
-      {{100, 100, 100}, {128, 128}, {128, 128, 44}},
-      {{300}, {128, 128}, {128, 128, 44}},
-      {{}, {}, {}},
+      {"nothing", File, {}, {}, {}, {}},
+      {"less than a block", File, {127}, {}, {}, {127}},
+      {"a block", File, {128}, {}, {128}, {128}},
+      {"a block and a byte", File, {129}, {}, {128}, {128, 1}},
+      {"lines across blocks", File, {100, 100, 100}, {}, {128, 128}, {128, 128, 44}},
+      {"a line of blocks", File, {300}, {}, {128, 128}, {128, 128, 44}},
+      {"lines of every size",
+       File,
+       {100, 50, 10, 300, 2, 128, 129, 127},
+       {},
+       Sizes(6, 128),
+       {128, 128, 128, 128, 128, 128, 78}},
+      {"a console, line by line", Console, {10, 6}, {}, {10, 6}, {10, 6}},
+      {"a console, a line longer than the buffer",
+       Console,
+       {10, 300, 2},
+       {},
+       {10, 128, 128, 44, 2},
+       {10, 128, 128, 44, 2}},
+      {"a console, lines of every size",
+       Console,
+       {100, 50, 10, 300, 2, 128, 129, 127},
+       {},
+       {100, 50, 10, 128, 128, 44, 2, 128, 128, 1, 127},
+       {100, 50, 10, 128, 128, 44, 2, 128, 128, 1, 127}},
+      {"no output", None, {4, 300}, {}, {}, {}, ioStdOutInvalid},
+      {"a failed block drops the rest of its line", File, {100, 300, 20}, {{1, 112}}, {128, 128}, {128, 128}, 112},
+      {"a failed line on a console", Console, {10, 20}, {{0, 232}}, {10}, {10}, 232},
+      {"a failed flush", File, {6}, {{0, 232}}, {}, {6}, 0, 232},
   };
-  for (const auto& C : Cases) {
-    TRecordingSink Sink;
-    TFeedOutput Out(Sink);
-    std::string Expected;
-    for (const std::size_t N : C.Lines) {
-      Out.WriteLine(Line(N));
-      Expected += Line(N) + "\r\n";
+  for (const TCase& C : Cases) {
+    std::string All;
+    for (const std::size_t N : C.Lines)
+      All += Line(N);
+    for (const bool InPlace : {false, true}) {
+      SCOPED_TRACE(testing::Message() << C.Name << (InPlace ? ", in place" : ", one by one"));
+      TRecordingSink Sink(C.Kind);
+      Sink.Failures = C.Failures;
+      TFeedOutput Out(Sink);
+      int LineError = 0, FlushError = 0;
+      try {
+        if (InPlace && !C.Lines.empty()) {
+          std::memcpy(Out.ReserveLines(), All.data(), All.size());
+          Out.CommitLines(All.size());
+        }
+        for (std::size_t I = 0; !InPlace && I < C.Lines.size(); ++I)
+          Out.WriteLine(Line(C.Lines[I]).substr(0, C.Lines[I] - 2));
+      } catch (const EInOutError& E) {
+        LineError = E.Code();
+      }
+      EXPECT_EQ(Sink.Sizes, C.Written);
+      try {
+        Out.Flush();
+      } catch (const EInOutError& E) {
+        FlushError = E.Code();
+      }
+      EXPECT_EQ(Sink.Sizes, C.Flushed);
+      EXPECT_EQ((std::pair{LineError, FlushError}), (std::pair{C.LineError, C.FlushError}));
+      EXPECT_EQ(Sink.Opened, C.Lines.empty() ? 0 : 1); // at the first line, once
+      if (C.LineError == 0 && C.FlushError == 0) {
+        EXPECT_EQ(Sink.Bytes, All);
+      }
+      // What failed is gone, and the output goes on: a flush finds nothing to hand over again, and a line after
+      // it arrives (where there is an output).
+      EXPECT_NO_THROW(Out.Flush());
+      if (C.Kind == None) {
+        EXPECT_THROW(Out.WriteLine("next"), EInOutError);
+      } else {
+        Out.WriteLine("next");
+        Out.Flush();
+        EXPECT_TRUE(Sink.Bytes.ends_with("next\r\n"));
+      }
     }
-    EXPECT_EQ(Sink.Sizes, C.BeforeFlush);
-    Out.Flush();
-    EXPECT_EQ(Sink.Sizes, C.AfterFlush);
-    EXPECT_EQ(Sink.Bytes, Expected);
   }
 }
 
-TEST(FeedOutputTest, ConsoleGetsEachLineAsItEnds) {
-  TRecordingSink Sink(sys::TOutputKind::Console);
-  TFeedOutput Out(Sink);
-  Out.WriteLine(Line(10));
-  Out.WriteLine("ab", "", "cd");
-  Out.WriteLine(Line(300)); // longer than the buffer: whole buffers, then the end of the line
-  Out.Flush();
-  EXPECT_EQ(Sink.Sizes, (Sizes{10, 6, 128, 128, 44}));
-  EXPECT_EQ(Sink.Bytes.substr(10, 6), "abcd\r\n");
+// A console takes what one WriteLine writes as one line, line feeds inside it (the feed's schema) included.
+TEST(FeedOutputTest, ConsoleTakesAWriteLineAsOneLine) {
+  const std::pair<std::string, Sizes> Cases[] = {
+      {"<a>\r\n<b>\r\n</a>", {16}},
+      {std::string(200, 'x') + "\r\n" + std::string(100, 'y'), {128, 128, 48}},
+  };
+  for (const auto& [Text, Written] : Cases) {
+    TRecordingSink Sink(Console);
+    TFeedOutput Out(Sink);
+    Out.WriteLine(Text);
+    EXPECT_EQ(Sink.Sizes, Written);
+    EXPECT_EQ(Sink.Bytes, Text + "\r\n");
+  }
 }
 
 TEST(FeedOutputTest, EmptyPartsAddNothing) {
@@ -61,113 +132,6 @@ TEST(FeedOutputTest, EmptyPartsAddNothing) {
   Out.WriteLine("a", std::string_view(), "", std::string(), "b");
   Out.Flush();
   EXPECT_EQ(Sink.Bytes, "ab\r\n");
-}
-
-TEST(FeedOutputTest, OutputIsOpenedOnceAtTheFirstLine) {
-  TRecordingSink Sink;
-  TFeedOutput Out(Sink);
-  Out.Flush();
-  EXPECT_EQ(Sink.Opened, 0);
-  Out.WriteLine("a");
-  Out.WriteLine("b");
-  EXPECT_EQ(Sink.Opened, 1);
-}
-
-TEST(FeedOutputTest, InvalidOutputFailsEveryLineWith105) {
-  TRecordingSink Sink(sys::TOutputKind::Invalid);
-  TFeedOutput Out(Sink);
-  for (int I = 0; I < 2; ++I) {
-    try {
-      Out.WriteLine("line");
-      FAIL() << "no error";
-    } catch (const EInOutError& E) {
-      EXPECT_EQ(E.Code(), 105);
-      EXPECT_EQ(E.Message(), "I/O error 105");
-    }
-  }
-  Out.Flush();
-  EXPECT_TRUE(Sink.Sizes.empty());
-}
-
-TEST(FeedOutputTest, FailedWriteRaisesAfterTheLineAndDropsItsRest) {
-  TRecordingSink Sink;
-  Sink.Failures[1] = 112;
-  TFeedOutput Out(Sink);
-  Out.WriteLine(Line(100));
-  try {
-    Out.WriteLine(Line(300)); // fills the first block, fails the second; the rest of the line is dropped
-    FAIL() << "no error";
-  } catch (const EInOutError& E) {
-    EXPECT_EQ(E.Code(), 112);
-  }
-  EXPECT_EQ(Sink.Sizes, (Sizes{128, 128}));
-  Out.Flush(); // nothing left of the failed line
-  EXPECT_EQ(Sink.Sizes, (Sizes{128, 128}));
-  Out.WriteLine("next"); // the error was reported; output goes on
-  Out.Flush();
-  EXPECT_EQ(Sink.Bytes.substr(128), "next\r\n");
-}
-
-TEST(FeedOutputTest, FailedFlushRaises) {
-  TRecordingSink Sink;
-  Sink.Failures[0] = 232;
-  TFeedOutput Out(Sink);
-  Out.WriteLine("tail");
-  EXPECT_THROW(Out.Flush(), EInOutError);
-  EXPECT_NO_THROW(Out.Flush()); // the failed bytes are gone: nothing to hand over again
-  EXPECT_EQ(Sink.Sizes, (Sizes{6}));
-}
-
-// Lines written in place (ReserveLines, CommitLines) leave exactly as WriteLine gives them one by one:
-// whole blocks to a file or pipe, each line as it ends on a console, a long line in whole buffers first.
-TEST(FeedOutputTest, LinesWrittenInPlaceLeaveAsWriteLineGivesThem) {
-  const std::size_t Lengths[] = {50, 10, 300, 2, 128, 129, 127};
-  for (const auto Kind : {sys::TOutputKind::Stream, sys::TOutputKind::Console}) {
-    TRecordingSink ByLine(Kind), InPlace(Kind);
-    TFeedOutput One(ByLine), All(InPlace);
-    One.WriteLine(Line(100)); // something in the buffer first
-    All.WriteLine(Line(100));
-    std::string Lines;
-    for (const std::size_t N : Lengths) {
-      One.WriteLine(Line(N));
-      Lines += Line(N) + "\r\n";
-    }
-    char* const Put = All.ReserveLines();
-    std::memcpy(Put, Lines.data(), Lines.size());
-    All.CommitLines(Lines.size());
-    One.Flush();
-    All.Flush();
-    EXPECT_EQ(InPlace.Sizes, ByLine.Sizes);
-    EXPECT_EQ(InPlace.Bytes, ByLine.Bytes);
-  }
-}
-
-TEST(FeedOutputTest, FailedWriteOfLinesWrittenInPlaceDropsTheirRest) {
-  TRecordingSink Sink;
-  Sink.Failures[1] = 112;
-  TFeedOutput Out(Sink);
-  Out.WriteLine(Line(100));
-  const std::string Lines = Line(198) + "\r\n" + Line(200) + "\r\n";
-  std::memcpy(Out.ReserveLines(), Lines.data(), Lines.size());
-  try {
-    Out.CommitLines(Lines.size()); // fills the first block, fails the second; the rest is dropped
-    FAIL() << "no error";
-  } catch (const EInOutError& E) {
-    EXPECT_EQ(E.Code(), 112);
-  }
-  Out.Flush();
-  EXPECT_EQ(Sink.Sizes, (Sizes{128, 128}));
-  Out.WriteLine("next"); // the error was reported; output goes on
-  Out.Flush();
-  EXPECT_EQ(Sink.Bytes.substr(128), "next\r\n");
-}
-
-TEST(FeedOutputTest, LinesWrittenInPlaceToNoOutputFailWith105) {
-  TRecordingSink Sink(sys::TOutputKind::Invalid);
-  TFeedOutput Out(Sink);
-  std::memcpy(Out.ReserveLines(), "line\r\n", 6);
-  EXPECT_THROW(Out.CommitLines(6), EInOutError);
-  EXPECT_TRUE(Sink.Sizes.empty());
 }
 
 } // namespace

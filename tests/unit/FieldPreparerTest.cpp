@@ -1,6 +1,6 @@
 // FieldPreparerTest.cpp - the whole preparation of a field: cleaning, decoding, XML escaping.
 #include "fieldtext/FieldPreparer.h"
-#include "fieldtext/AnsiToUtf8.h"
+#include "codepages/CodePages.h"
 #include "fieldtext/FieldText.h"
 #include "fieldtext/XmlText.h"
 
@@ -36,12 +36,13 @@ TEST(FieldPreparerTest, Examples) {
     EXPECT_EQ(TFieldPreparer(C.CodePage).Prepare(C.Stored), C.Utf8) << "code page " << C.CodePage;
 }
 
-// Whatever way the preparer takes, it gives XmlText(UTF-8(CleanField(text))).
+// Whatever way the preparer takes, it gives XmlText(UTF-8(CleanField(text))), in every code page.
 TEST(FieldPreparerTest, EqualsCleanThenConvertThenEscape) {
   std::mt19937 Random(7);
-  for (const int CodePage : {1251, 1252, 1255, 932, 65001}) {
-    const TAnsiToUtf8 Converter(CodePage);
+  for (const codepages::TCodePage& Row : codepages::All) {
+    const int CodePage = Row.Number;
     const TFieldPreparer Preparer(CodePage);
+    const TAnsiToUtf8& Converter = Preparer.Converter();
     std::string Out = "left over from an earlier call";
     for (int Round = 0; Round < 3000; ++Round) {
       // Any bytes; or long runs of plain ASCII with the odd byte that is not, at every place in a word.

@@ -1,11 +1,14 @@
 // PosixSystemTest.cpp - the POSIX write primitive and error codes, with system calls replaced through the
-// hooks; and what the POSIX side does in its own way: error texts, files changed while held, no converter.
+// hooks; and what the POSIX side does in its own way: error texts, files changed while held, a failed read
+// under the conversion loop, the converter of a code page and the characters it lacks.
 #include "BigDB/RecordStream.h"
+#include "RecordingSink.h"
 #include "TempFile.h"
-#include "fieldtext/AnsiToUtf8.h"
-#include "platform/Exceptions.h"
+#include "Tolvane/Converter.h"
+#include "errors/Exceptions.h"
 #include "platform/System.h"
 #include "platform/posix/SystemHooks.h"
+#include "platform/posix/WindowsCharacters.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +29,26 @@
 
 namespace tolvane::sys {
 namespace {
+
+// A system-call hook pointed at a fake for as long as the guard lives, and put back when it goes, on every way
+// out of a test.
+template <typename TFunction> class THookGuard {
+public:
+  THookGuard(TFunction& Hook, TFunction Fake) : FHook(Hook), FSaved(Hook) { Hook = Fake; }
+  ~THookGuard() { FHook = FSaved; }
+  THookGuard(const THookGuard&) = delete;
+  THookGuard& operator=(const THookGuard&) = delete;
+
+private:
+  TFunction& FHook;
+  TFunction FSaved;
+};
+
+// The I/O result codes of the errno values the program maps (the others keep their own number).
+constexpr std::pair<int, int> ErrnoCodes[] = {
+    {EPIPE, 232}, {ENOSPC, 112}, {EACCES, 5}, {EPERM, 5},   {EBADF, 6},     {ENOENT, 2},
+    {EMFILE, 4},  {ENFILE, 4},   {EIO, 1117}, {EFBIG, 223}, {EDQUOT, 1295}, {EROFS, EROFS},
+};
 
 // Each scripted step answers one write(): a byte count (at most what was offered) or -errno.
 std::deque<long> GScript;
@@ -61,13 +84,9 @@ protected:
     GScript.clear();
     GWritten.clear();
     GPolls = 0;
-    hooks::RawWrite = ScriptedWrite;
-    hooks::RawPoll = CountedPoll;
   }
-  void TearDown() override {
-    hooks::RawWrite = ::write;
-    hooks::RawPoll = ::poll;
-  }
+  THookGuard<decltype(hooks::RawWrite)> FWrite{hooks::RawWrite, ScriptedWrite};
+  THookGuard<decltype(hooks::RawPoll)> FPoll{hooks::RawPoll, CountedPoll};
 };
 
 TEST_F(StdOutputWriteOnceTest, InterruptedWriteIsRetried) {
@@ -79,8 +98,7 @@ TEST_F(StdOutputWriteOnceTest, InterruptedWriteIsRetried) {
 }
 
 TEST_F(StdOutputWriteOnceTest, FailuresGiveTheirIOResult) {
-  const std::pair<int, int> Cases[] = {{EPIPE, 232}, {ENOSPC, 112}, {EBADF, 6}, {EIO, 1117}, {EFBIG, 223}};
-  for (const auto& [Errno, Code] : Cases) {
+  for (const auto& [Errno, Code] : ErrnoCodes) {
     GScript = {-Errno};
     const TWriteResult Result = StdOutputWriteOnce("abcd", 4);
     EXPECT_EQ(Result.Error, Code) << Errno;
@@ -126,15 +144,6 @@ TEST(PosixStdOutputTest, KindFollowsTheFileType) {
   }
   for (const int Fd : {Terminal, TerminalEnd, Pipe[0], Pipe[1], File})
     ::close(Fd);
-}
-
-TEST(ErrnoToIOResultTest, Cases) {
-  const std::pair<int, int> Cases[] = {
-      {EPIPE, 232}, {ENOSPC, 112}, {EACCES, 5}, {EPERM, 5},   {EBADF, 6},     {ENOENT, 2},
-      {EMFILE, 4},  {ENFILE, 4},   {EIO, 1117}, {EFBIG, 223}, {EDQUOT, 1295}, {EROFS, EROFS},
-  };
-  for (const auto& [Errno, Code] : Cases)
-    EXPECT_EQ(hooks::ErrnoToIOResult(Errno), Code) << Errno;
 }
 
 TEST(PosixFileTest, OpenFailureCarriesTheSystemText) {
@@ -193,29 +202,98 @@ TEST(PosixPipeTest, ReadRecordStaysOnTheRecordOfAPipe) {
   Writer.join();
 }
 
+// A read that fails after the first one: the conversion loop ends the run after every whole document of the
+// records the first read brought, and nothing of the next.
+TEST(PosixFailedReadTest, EndsTheRunAfterTheWholeDocumentsBeforeIt) {
+  static int GReads;
+  GReads = 0;
+  const THookGuard<decltype(hooks::RawRead)> Guard(hooks::RawRead, [](int Fd, void* Buffer, std::size_t Count) {
+    if (++GReads == 1)
+      return ::read(Fd, Buffer, Count);
+    errno = EIO;
+    return ssize_t{-1};
+  });
+  test::TTempDir Dir;
+  std::string Bytes;
+  for (int I = 0; I < 1000; ++I) // more than one read-ahead buffer
+    Bytes += test::Record("nick", "TTH", "file.txt");
+  const std::string Path = Dir.Write("db.dat", Bytes);
+  const TFieldPreparer Preparer(1252);
+  test::TRecordingSink Sink;
+  TFeedOutput Out(Sink);
+  int Code = 0;
+  try {
+    TRecordStream Stream(Path);
+    WriteFeed(Stream, Preparer, Out);
+  } catch (const EInOutError& E) {
+    Code = E.Code();
+  }
+  Out.Flush();
+  EXPECT_EQ(Code, 1117);
+  const int Whole = TFileStream::ReadAheadSize / 335;
+  EXPECT_NE(Sink.Bytes.find("<sphinx:document id=\"" + std::to_string(Whole) + "\">"), std::string::npos);
+  EXPECT_EQ(Sink.Bytes.find("<sphinx:document id=\"" + std::to_string(Whole + 1) + "\">"), std::string::npos);
+  EXPECT_TRUE(Sink.Bytes.ends_with("</sphinx:document>\r\n"));
+}
+
+// The characters of Windows' tables that the C library lacks (WindowsCharacters.cpp, which
+// tools/make-windows-characters writes) as the POSIX system's table gives them: each run at its first and its
+// last byte, and at the bytes just outside it what the C library gives, or else another run, or else nothing.
+TEST(PosixCodePageTest, WindowsOnlyCharactersAtTheEndsOfEachRun) {
+  const auto Bytes = [](const TCharacterRun& Run, int Byte) {
+    return (Run.Lead != 0 ? std::string(1, static_cast<char>(Run.Lead)) : std::string()) + static_cast<char>(Byte);
+  };
+  const auto OfAnotherRun = [&Bytes](int CodePage, const std::string& Wanted) {
+    for (const TCharacterRun& Run : WindowsOnlyRuns())
+      for (int Byte = Run.First; Byte <= Run.Last; ++Byte)
+        if (Run.CodePage == CodePage && Bytes(Run, Byte) == Wanted)
+          return Run.Unit + (Byte - Run.First);
+    return -1;
+  };
+  for (const TCharacterRun& Run : WindowsOnlyRuns()) {
+    SCOPED_TRACE(testing::Message() << Run.CodePage << " " << +Run.Lead << " " << +Run.First << "-" << +Run.Last);
+    const TCodePageTable Table(Run.CodePage);
+    EXPECT_EQ(Table.Character(Bytes(Run, Run.First)), Run.Unit);
+    EXPECT_EQ(Table.Character(Bytes(Run, Run.Last)), Run.Unit + (Run.Last - Run.First));
+    for (const int Outside : {Run.First - 1, Run.Last + 1}) {
+      if (Outside < 0 || Outside > 0xFF || (Run.Lead == 0 && Outside >= 0x80 && Outside <= 0x9F))
+        continue; // no byte, or a C1 control: Windows' rule, not a run
+      const std::string Next = Bytes(Run, Outside);
+      int Library;
+      {
+        const THookGuard<decltype(hooks::WindowsOnly)> Alone(hooks::WindowsOnly,
+                                                             [](int, std::string_view) { return -1; });
+        Library = TCodePageTable(Run.CodePage).Character(Next);
+      }
+      EXPECT_EQ(Table.Character(Next), Library >= 0 ? Library : OfAnotherRun(Run.CodePage, Next)) << Outside;
+    }
+  }
+}
+
 // A code page the C library cannot convert is an error, not empty text; a converter that cannot be loaded for
 // want of memory or of a descriptor says so.
 TEST(PosixCodePageTest, ConverterThatCannotBeOpened) {
   static int GError;
-  hooks::IconvOpen = [](const char*, const char*) {
-    errno = GError;
-    return reinterpret_cast<iconv_t>(-1);
-  };
-  GError = EINVAL;
-  EXPECT_FALSE(TCodePageTable(1251).Available());
-  EXPECT_THROW(TAnsiToUtf8(1251), EEncodingError);
-  GError = ENOMEM;
-  EXPECT_THROW(TCodePageTable(1251), std::bad_alloc);
-  for (const int Error : {EMFILE, ENFILE}) {
-    GError = Error;
-    try {
-      TCodePageTable Table(1251);
-      ADD_FAILURE() << "no error for errno " << Error;
-    } catch (const EInOutError& E) {
-      EXPECT_EQ(E.Message(), "Too many open files");
+  {
+    const THookGuard<decltype(hooks::IconvOpen)> Guard(hooks::IconvOpen, [](const char*, const char*) {
+      errno = GError;
+      return reinterpret_cast<iconv_t>(-1);
+    });
+    GError = EINVAL;
+    EXPECT_FALSE(TCodePageTable(1251).Available());
+    EXPECT_THROW(TFieldPreparer(1251), EEncodingError);
+    GError = ENOMEM;
+    EXPECT_THROW(TCodePageTable(1251), std::bad_alloc);
+    for (const int Error : {EMFILE, ENFILE}) {
+      GError = Error;
+      try {
+        TCodePageTable Table(1251);
+        ADD_FAILURE() << "no error for errno " << Error;
+      } catch (const EInOutError& E) {
+        EXPECT_EQ(E.Message(), "Too many open files");
+      }
     }
   }
-  hooks::IconvOpen = ::iconv_open;
   EXPECT_TRUE(TCodePageTable(1251).Available());
 }
 

@@ -1,7 +1,7 @@
 // RecordStreamTest.cpp - the record stream, the share record layout and the read-ahead file stream.
 #include "BigDB/RecordStream.h"
 #include "TempFile.h"
-#include "platform/Exceptions.h"
+#include "errors/Exceptions.h"
 
 #include <gtest/gtest.h>
 
@@ -39,24 +39,21 @@ TEST_F(RecordStreamTest, RecordCountIgnoresAPartialRecord) {
 }
 
 TEST_F(RecordStreamTest, WalksFromFirstToLastAndStaysOnTheLast) {
-  TRecordStream Stream(Database(3, 100));
-  Stream.First();
-  EXPECT_EQ(Stream.RecNo(), 1);
-  EXPECT_TRUE(Stream.Next());
-  EXPECT_TRUE(Stream.Next());
-  EXPECT_EQ(Stream.RecNo(), 3);
-  EXPECT_FALSE(Stream.Next());
-  EXPECT_EQ(Stream.RecNo(), 3);
-  Stream.First();
-  EXPECT_EQ(Stream.RecNo(), 1);
-}
-
-TEST_F(RecordStreamTest, OneRecordFile) {
-  TRecordStream Stream(Database(1));
-  Stream.First();
-  EXPECT_EQ(Stream.RecNo(), 1);
-  EXPECT_FALSE(Stream.Next());
-  EXPECT_EQ(Stream.RecNo(), 1);
+  const std::pair<int, std::size_t> Cases[] = {{1, 0}, {3, 100}}; // records, and bytes of a partial one
+  for (const auto& [Count, Extra] : Cases) {
+    SCOPED_TRACE(Count);
+    TRecordStream Stream(Database(Count, Extra));
+    Stream.First();
+    for (int RecNo = 1; RecNo < Count; ++RecNo) {
+      EXPECT_EQ(Stream.RecNo(), RecNo);
+      EXPECT_TRUE(Stream.Next());
+    }
+    EXPECT_EQ(Stream.RecNo(), Count);
+    EXPECT_FALSE(Stream.Next());
+    EXPECT_EQ(Stream.RecNo(), Count);
+    Stream.First();
+    EXPECT_EQ(Stream.RecNo(), 1);
+  }
 }
 
 TEST_F(RecordStreamTest, ReadRecordStaysOnTheRecord) {

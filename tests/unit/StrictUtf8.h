@@ -1,19 +1,23 @@
-// StrictUtf8.h - the check that a text is valid UTF-8, for the tests of what the program writes.
+// StrictUtf8.h - the check that a text is valid UTF-8, for the unit tests and the fuzz targets of what the
+// program writes. Written apart from the program's own decoder (codepages/Utf.h), so that a fault there
+// cannot hide itself.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace tolvane::test {
 
-// Strict UTF-8: shortest forms, no surrogates, nothing beyond U+10FFFF.
-inline bool IsStrictUtf8(std::string_view Text) {
+// Strict UTF-8: shortest forms, no surrogates, nothing beyond U+10FFFF. Visit is called with each code point
+// in turn; false, at the first byte that starts no whole valid sequence.
+template <typename TVisit> bool ForEachCodePoint(std::string_view Text, TVisit Visit) {
   for (std::size_t I = 0; I < Text.size();) {
     const auto B = static_cast<unsigned char>(Text[I]);
-    const std::size_t Length = B < 0x80                ? 1
-                               : B >= 0xC2 && B < 0xE0 ? 2
-                               : B >= 0xE0 && B < 0xF0 ? 3
-                               : B >= 0xF0 && B < 0xF5 ? 4
-                                                       : 0;
+    const std::size_t Length = B < 0x80             ? 1
+                               : (B & 0xE0) == 0xC0 ? 2
+                               : (B & 0xF0) == 0xE0 ? 3
+                               : (B & 0xF8) == 0xF0 ? 4
+                                                    : 0;
     if (Length == 0 || I + Length > Text.size())
       return false;
     char32_t C = Length == 1 ? B : B & (0x7F >> Length);
@@ -23,11 +27,17 @@ inline bool IsStrictUtf8(std::string_view Text) {
         return false;
       C = (C << 6) | (Next & 0x3F);
     }
-    if ((Length == 3 && C < 0x800) || (Length == 4 && (C < 0x10000 || C > 0x10FFFF)) || (C >= 0xD800 && C <= 0xDFFF))
+    constexpr char32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (C < Smallest[Length] || C > 0x10FFFF || (C >= 0xD800 && C <= 0xDFFF))
       return false;
+    Visit(C);
     I += Length;
   }
   return true;
+}
+
+inline bool IsStrictUtf8(std::string_view Text) {
+  return ForEachCodePoint(Text, [](char32_t) {});
 }
 
 } // namespace tolvane::test

@@ -1,6 +1,6 @@
 // WriteAllTest.cpp - the loop that hands over all of a text, on every build, with scripted system writes.
 #include "platform/WriteAll.h"
-#include "platform/Exceptions.h"
+#include "errors/Exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,8 @@
 // code-page tables, the program's own module.
 #include "../unit/TempFile.h"
 #include "BigDB/RecordStream.h"
-#include "fieldtext/AnsiToUtf8.h"
-#include "platform/CodePageTable.h"
-#include "platform/CodePages.h"
-#include "platform/Exceptions.h"
-#include "platform/PortableText.h"
+#include "codepages/CodePages.h"
+#include "errors/Exceptions.h"
 #include "platform/System.h"
 #include "platform/windows/WindowsApi.h"
 #include "platform/windows/WindowsText.h"
@@ -214,13 +211,13 @@ TEST(WindowsFileTest, AFailedReadIsAFailure) {
 
 // The lead-byte ranges the program knows are the system's own.
 TEST(WindowsCodePageTest, LeadBytesAreTheSystems) {
-  for (const TCodePage& Row : CodePages) {
+  for (const codepages::TCodePage& Row : codepages::All) {
     const int CodePage = Row.Number;
     CPINFO Info;
     ASSERT_TRUE(::GetCPInfo(static_cast<UINT>(CodePage), &Info)) << CodePage;
-    EXPECT_EQ(IsDoubleByteCodePage(CodePage), Info.MaxCharSize == 2) << CodePage;
+    EXPECT_EQ(Row.Kind == codepages::TKind::DoubleByte, Info.MaxCharSize == 2) << CodePage;
     for (int Byte = 0; Byte < 256; ++Byte)
-      EXPECT_EQ(IsLeadByte(CodePage, static_cast<unsigned char>(Byte)),
+      EXPECT_EQ(codepages::IsLeadByte(CodePage, static_cast<unsigned char>(Byte)),
                 ::IsDBCSLeadByteEx(static_cast<UINT>(CodePage), static_cast<BYTE>(Byte)) != 0)
           << CodePage << " " << Byte;
   }

@@ -2,10 +2,8 @@
 // offer is asked of posix/Variant.h, one file per kind of system.
 #include "platform/System.h"
 
-#include "platform/CodePageTable.h"
-#include "platform/CodePages.h"
-#include "platform/Exceptions.h"
-#include "platform/PortableText.h"
+#include "errors/Exceptions.h"
+#include "platform/LexicalPath.h"
 #include "platform/posix/SystemHooks.h"
 #include "platform/posix/Variant.h"
 #include "platform/posix/WindowsCharacters.h"
@@ -179,7 +177,7 @@ TFileHandle FileOpenExclusive(const std::string& Path) {
       return File;
     Error = errno;
   }
-  RaiseFOpenError(ExpandFileName(Path), TrimSystemText(std::strerror(Error)));
+  RaiseFOpenError(ExpandFileName(Path), std::strerror(Error));
 }
 
 void FileClose(THandle Handle) { ::close(static_cast<int>(Handle)); }
@@ -246,7 +244,7 @@ int AnsiCodePage() {
   // The first non-empty of the locale variables names the locale, as the C library picks LC_CTYPE.
   for (const char* Variable : {"LC_ALL", "LC_CTYPE", "LANG"})
     if (const char* Value = std::getenv(Variable); Value != nullptr && *Value != '\0')
-      return CodePageOfLocale(Value);
+      return codepages::OfLocale(Value);
   return 1252;
 }
 
@@ -259,10 +257,10 @@ struct TCodePageTable::TState {
 };
 
 TCodePageTable::TCodePageTable(int CodePage) : FCodePage(CodePage) {
-  if (!IsAnsiCodePage(CodePage))
+  if (!codepages::IsAnsi(CodePage))
     return;
   const char* Utf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
-  const iconv_t Converter = hooks::IconvOpen(Utf16, std::string(FindCodePage(CodePage)->Converter).c_str());
+  const iconv_t Converter = hooks::IconvOpen(Utf16, std::string(codepages::Find(CodePage)->Converter).c_str());
   if (Converter != reinterpret_cast<iconv_t>(-1)) {
     FState.reset(new TState{Converter});
     return;

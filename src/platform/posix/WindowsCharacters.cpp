@@ -12,19 +12,9 @@
 // fresh comparison gives: change that script, not this file.
 #include "platform/posix/WindowsCharacters.h"
 
-#include <cstdint>
-
 namespace tolvane::sys {
 
 namespace {
-
-// Bytes First..Last (after the lead byte Lead, or alone when Lead is 0) stand for consecutive characters
-// from Unit on.
-struct TCharacterRun {
-  std::uint16_t CodePage;
-  std::uint8_t Lead, First, Last;
-  std::uint16_t Unit;
-};
 
 // clang-format off
 constexpr TCharacterRun Runs[] = {
@@ -86,6 +76,8 @@ constexpr TCharacterRun Runs[] = {
 // clang-format on
 
 } // namespace
+
+std::span<const TCharacterRun> WindowsOnlyRuns() { return Runs; }
 
 int WindowsOnlyCharacter(int CodePage, std::string_view Bytes) {
   if (Bytes.empty() || Bytes.size() > 2)

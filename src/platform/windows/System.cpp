@@ -5,9 +5,8 @@
 // values as the system gives them.
 #include "platform/System.h"
 
-#include "platform/CodePages.h"
-#include "platform/Exceptions.h"
-#include "platform/PortableText.h"
+#include "errors/Exceptions.h"
+#include "platform/CommandLine.h"
 #include "platform/windows/WindowsApi.h"
 #include "platform/windows/WindowsText.h"
 
@@ -69,7 +68,7 @@ std::int64_t Failed() {
   return -1;
 }
 
-// The system's text for an error code, without its trailing ".\r\n"; empty when the system has none.
+// The system's text for an error code; empty when the system has none.
 std::string SystemErrorText(DWORD Code) {
   wchar_t* Buffer = nullptr;
   const DWORD Length =
@@ -78,7 +77,7 @@ std::string SystemErrorText(DWORD Code) {
   std::string Text = Length > 0 && Buffer != nullptr ? Wtf8FromUtf16(std::wstring_view(Buffer, Length)) : std::string();
   if (Buffer != nullptr)
     ::LocalFree(Buffer);
-  return TrimSystemText(std::move(Text));
+  return Text;
 }
 
 // A count for one ReadFile or WriteFile call: negative counts are 0, and more than a DWORD holds is cut.
@@ -250,7 +249,7 @@ struct TCodePageTable::TState {
 
 TCodePageTable::TCodePageTable(int CodePage) : FCodePage(CodePage) {
   CPINFOEXW Info;
-  if (IsAnsiCodePage(CodePage) && ::GetCPInfoExW(static_cast<UINT>(CodePage), 0, &Info))
+  if (codepages::IsAnsi(CodePage) && ::GetCPInfoExW(static_cast<UINT>(CodePage), 0, &Info))
     FState.reset(new TState{Info.UnicodeDefaultChar});
 }
 

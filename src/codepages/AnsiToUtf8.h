@@ -10,10 +10,13 @@
 // This is how the double-byte decoders of the WHATWG Encoding Standard handle errors. Code page 65001, which a
 // Windows system set to "Use Unicode UTF-8" has as its ANSI code page, is UTF-8 itself: a valid sequence is
 // its character, and each maximal part of a sequence that cannot be completed gives one U+FFFD (the WHATWG
-// UTF-8 decoder's rule), so a name cut in the middle of a character still decodes to valid UTF-8. The result
-// is always valid UTF-8, never longer than three bytes per stored byte. The characters of the other code pages
-// are read from the system once; decoding is then a lookup in tables.
+// UTF-8 decoder's rule, utf::DecodeUtf8), so a name cut in the middle of a character still decodes to valid
+// UTF-8. The result is always valid UTF-8, never longer than three bytes per stored byte. The characters of
+// the other code pages are read from the code page's table once, when the decoder is made; decoding is then a
+// lookup in tables.
 #pragma once
+
+#include "codepages/CodePages.h"
 
 #include <array>
 #include <cstdint>
@@ -37,9 +40,9 @@ public:
   };
   using TSingleTexts = std::array<TShortText, 256>;
 
-  // Reads the code page's characters from the system once (65001 needs nothing of the system). Raises
-  // EEncodingError when the system cannot decode the code page.
-  explicit TAnsiToUtf8(int CodePage);
+  // Reads the code page's characters from Table, the system's table of it (65001 needs none, and Table is not
+  // asked). Raises EEncodingError when the table is not available.
+  TAnsiToUtf8(int CodePage, const codepages::TCharacterTable& Table);
 
   // True where a character can take more than one byte (932, 936, 949, 950 and 65001): removing a byte can
   // then join the bytes around it into one character.
@@ -56,11 +59,11 @@ public:
   // written. Runs of plain ASCII (bytes16::Plain) are copied sixteen bytes at a time.
   char* Decode(std::string_view Text, char* Out) const { return Decode(Text, Out, FSingle, false); }
 
-  // The same, with each single byte's text taken from Singles (up to seven bytes each), texts that keep plain
-  // bytes as they are, for text that goes into XML: U+FFFE and U+FFFF, which XML 1.0 does not allow and which
-  // only 65001 can hold, are dropped. Out needs room for Text.size() times the longest of those texts (at
-  // least 3), and 16 bytes more.
-  char* Decode(std::string_view Text, char* Out, const TSingleTexts& Singles) const {
+  // Decode for text that goes into XML: each single byte's text taken from Singles (up to seven bytes each),
+  // texts that keep plain bytes as they are, and U+FFFE and U+FFFF, which XML 1.0 does not allow and which
+  // only 65001 can hold, dropped. Out needs room for Text.size() times the longest of those texts (at least
+  // 3), and 16 bytes more.
+  char* DecodeForXml(std::string_view Text, char* Out, const TSingleTexts& Singles) const {
     return Decode(Text, Out, Singles, true);
   }
 

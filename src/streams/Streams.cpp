@@ -1,5 +1,5 @@
 // Streams.cpp - the stream classes.
-#include "platform/Streams.h"
+#include "streams/Streams.h"
 
 #include <algorithm>
 #include <cstring>

@@ -37,7 +37,8 @@ private:
   std::size_t FLongLength = std::string::npos;
 };
 
-// A file could not be opened: "Cannot open file "<path>". <system text>"; the path is the long part.
+// A file could not be opened: "Cannot open file "<path>". <system text>", the system text trimmed
+// (TrimSystemText); the path is the long part.
 class EFOpenError : public Exception {
 public:
   EFOpenError(std::string_view FileName, std::string_view SystemText, const void* Address);
@@ -74,12 +75,16 @@ inline constexpr int ioReadBeyondEnd = 100; // a record could not be read whole
 inline constexpr int ioStdOutInvalid = 105; // standard output could not be opened
 inline constexpr int ioDeviceError = 1117;  // a write took nothing and reported no error (ERROR_IO_DEVICE)
 
+// A system's error text without its trailing blanks, control bytes and dots: the report ends the message
+// with one dot of its own.
+std::string TrimSystemText(std::string_view Text);
+
 // The message of an I/O result: "File not found" for 2, ..., "I/O error %d" for codes without a text.
 std::string InOutErrorMessage(int Code);
 
 // Raise an error; the address recorded is the caller's (these functions are never inlined).
 [[noreturn]] void RaiseInOutError(int Code);
-[[noreturn]] void RaiseFOpenError(const std::string& FileName, const std::string& SystemText);
+[[noreturn]] void RaiseFOpenError(std::string_view FileName, std::string_view SystemText);
 [[noreturn]] void RaiseEncodingError(int CodePage);
 // Raise std::bad_alloc, reported as EOutOfMemory, once the memory held for errors is given back.
 [[noreturn]] void RaiseOutOfMemory();

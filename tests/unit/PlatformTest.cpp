@@ -1,6 +1,7 @@
-// PortableTextTest.cpp - command-line splitting, lexical paths, system texts, I/O error messages.
-#include "platform/PortableText.h"
-#include "platform/Exceptions.h"
+// PlatformTest.cpp - the platform layer's rules that need no system call: the Windows build's command line,
+// the POSIX build's lexical paths.
+#include "platform/CommandLine.h"
+#include "platform/LexicalPath.h"
 
 #include <gtest/gtest.h>
 
@@ -39,30 +40,6 @@ TEST(LexicalAbsolutePathTest, Cases) {
   };
   for (const auto& [Path, Directory, Expected] : Cases)
     EXPECT_EQ(LexicalAbsolutePath(Path, Directory), Expected) << Path;
-}
-
-TEST(TrimSystemTextTest, Cases) {
-  const std::pair<std::string, std::string> Cases[] = {
-      {"No such file or directory", "No such file or directory"},
-      {"The process cannot access the file.\r\n", "The process cannot access the file"},
-      {"Ends in dots... \t", "Ends in dots"},
-      {"1.5 is kept", "1.5 is kept"},
-      {" .\n", ""},
-      {"", ""},
-  };
-  for (const auto& [Text, Expected] : Cases)
-    EXPECT_EQ(TrimSystemText(Text), Expected);
-}
-
-TEST(InOutErrorMessageTest, Cases) {
-  const std::pair<int, const char*> Cases[] = {
-      {2, "File not found"},          {3, "Invalid filename"},          {4, "Too many open files"},
-      {5, "File access denied"},      {100, "Read beyond end of file"}, {101, "Disk full"},
-      {106, "Invalid numeric input"}, {105, "I/O error 105"},           {232, "I/O error 232"},
-      {1117, "I/O error 1117"},
-  };
-  for (const auto& [Code, Message] : Cases)
-    EXPECT_EQ(InOutErrorMessage(Code), Message);
 }
 
 } // namespace

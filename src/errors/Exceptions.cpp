@@ -1,5 +1,5 @@
 // Exceptions.cpp - messages of the error kinds, the functions that raise them, and the memory held for them.
-#include "platform/Exceptions.h"
+#include "errors/Exceptions.h"
 
 #include <cstdlib>
 #include <new>
@@ -41,8 +41,14 @@ bool HoldMemoryForErrors() {
 EInOutError::EInOutError(int Code, const void* Address) : Exception(InOutErrorMessage(Code), Address), FCode(Code) {}
 
 EFOpenError::EFOpenError(std::string_view FileName, std::string_view SystemText, const void* Address)
-    : Exception("Cannot open file \"" + std::string(FileName) + "\". " + std::string(SystemText), Address) {
+    : Exception("Cannot open file \"" + std::string(FileName) + "\". " + TrimSystemText(SystemText), Address) {
   SetLongPart(sizeof "Cannot open file \"" - 1, FileName.size());
+}
+
+std::string TrimSystemText(std::string_view Text) {
+  while (!Text.empty() && (static_cast<unsigned char>(Text.back()) <= 0x20 || Text.back() == '.'))
+    Text.remove_suffix(1);
+  return std::string(Text);
 }
 
 std::string InOutErrorMessage(int Code) {
@@ -62,8 +68,7 @@ std::string InOutErrorMessage(int Code) {
   throw EInOutError(Code, __builtin_return_address(0));
 }
 
-[[noreturn]] __attribute__((noinline)) void RaiseFOpenError(const std::string& FileName,
-                                                            const std::string& SystemText) {
+[[noreturn]] __attribute__((noinline)) void RaiseFOpenError(std::string_view FileName, std::string_view SystemText) {
   throw EFOpenError(FileName, SystemText, __builtin_return_address(0));
 }
 

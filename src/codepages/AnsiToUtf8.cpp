@@ -1,11 +1,9 @@
 // AnsiToUtf8.cpp - stored texts in the system's ANSI code page to UTF-8.
-#include "fieldtext/AnsiToUtf8.h"
+#include "codepages/AnsiToUtf8.h"
 
-#include "fieldtext/Bytes16.h"
-#include "fieldtext/Utf8.h"
-#include "platform/CodePages.h"
-#include "platform/Exceptions.h"
-#include "platform/System.h"
+#include "bytes16/Bytes16.h"
+#include "codepages/Utf.h"
+#include "errors/Exceptions.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -16,12 +14,15 @@ namespace {
 
 constexpr TAnsiToUtf8::TCharacter Replacement = {{'\xEF', '\xBF', '\xBD'}, 3}; // U+FFFD
 
-// The UTF-8 form of the system's answer for some bytes: none (Length 0) when it has no character for them.
-TAnsiToUtf8::TCharacter CharacterOf(const sys::TCodePageTable& Table, std::string_view Bytes) {
+// The UTF-8 form of the table's answer for some bytes: none (Length 0) when it has no character for them. A
+// surrogate unit alone is no character either: U+FFFD.
+TAnsiToUtf8::TCharacter CharacterOf(const codepages::TCharacterTable& Table, std::string_view Bytes) {
   const int Unit = Table.Character(Bytes);
   TAnsiToUtf8::TCharacter Result{};
   if (Unit >= 0) {
-    const std::string Text = Utf16ToUtf8(std::u16string(1, static_cast<char16_t>(Unit)));
+    const auto Code = static_cast<char32_t>(Unit);
+    std::string Text;
+    utf::AppendUtf8(utf::IsSurrogate(Code) ? utf::Replacement : Code, Text);
     std::memcpy(Result.Bytes, Text.data(), Text.size());
     Result.Length = static_cast<std::uint8_t>(Text.size());
   }
@@ -37,20 +38,19 @@ TAnsiToUtf8::TShortText ShortText(const TAnsiToUtf8::TCharacter& Character) {
 
 } // namespace
 
-TAnsiToUtf8::TAnsiToUtf8(int CodePage) {
-  if (CodePage == sys::Utf8CodePage) {
+TAnsiToUtf8::TAnsiToUtf8(int CodePage, const codepages::TCharacterTable& Table) {
+  if (CodePage == codepages::Utf8) {
     FUtf8 = FMultiByte = true;
     for (int Byte = 0; Byte < 256; ++Byte)
       FSingle[static_cast<std::size_t>(Byte)] =
           Byte < 0x80 ? TShortText{{static_cast<char>(Byte)}, 1} : ShortText(Replacement);
     return;
   }
-  const sys::TCodePageTable Table(CodePage);
   if (!Table.Available())
     RaiseEncodingError(CodePage);
   for (int Byte = 0; Byte < 256; ++Byte) {
     const char First = static_cast<char>(Byte);
-    if (!sys::IsLeadByte(CodePage, static_cast<unsigned char>(Byte))) {
+    if (!codepages::IsLeadByte(CodePage, static_cast<unsigned char>(Byte))) {
       const TCharacter Character = CharacterOf(Table, std::string_view(&First, 1));
       FSingle[static_cast<std::size_t>(Byte)] = ShortText(Character.Length != 0 ? Character : Replacement);
       continue;
@@ -116,34 +116,19 @@ char* TAnsiToUtf8::DecodeUtf8(std::string_view Text, char* Out, const TSingleTex
       In += 16;
       continue;
     }
-    const unsigned Lead = *In;
-    // The length of the sequence a lead byte starts, and the range of its second byte, which excludes the
-    // overlong forms, the surrogates (after 0xED) and what lies beyond U+10FFFF (after 0xF4).
-    const int Length = Lead >= 0xC2 && Lead <= 0xDF   ? 2
-                       : Lead >= 0xE0 && Lead <= 0xEF ? 3
-                       : Lead >= 0xF0 && Lead <= 0xF4 ? 4
-                                                      : 1;
-    if (Length == 1) { // ASCII, or a byte that starts no sequence
-      const TShortText& Single = Singles[Lead];
+    const utf::TDecoded Sequence = utf::DecodeUtf8(In, End);
+    if (*In < 0x80) { // ASCII: its text of Singles
+      const TShortText& Single = Singles[*In];
       std::memcpy(Out, &Single, sizeof Single);
       Out += Single.Length;
-      ++In;
-      continue;
-    }
-    const unsigned Lowest = Lead == 0xE0 ? 0xA0 : Lead == 0xF0 ? 0x90 : 0x80;
-    const unsigned Highest = Lead == 0xED ? 0x9F : Lead == 0xF4 ? 0x8F : 0xBF;
-    int Taken = 1;
-    while (Taken < Length && In + Taken < End &&
-           (Taken == 1 ? In[1] >= Lowest && In[1] <= Highest : (In[Taken] & 0xC0) == 0x80))
-      ++Taken;
-    if (Taken < Length) { // the longest start of a sequence that cannot be completed: one U+FFFD
+    } else if (!Sequence.Valid) { // the longest start of a sequence that cannot be completed: one U+FFFD
       std::memcpy(Out, &Replacement, sizeof Replacement);
       Out += Replacement.Length;
-    } else if (!(ForXml && Lead == 0xEF && In[1] == 0xBF && (In[2] & 0xFE) == 0xBE)) { // U+FFFE, U+FFFF
-      std::memcpy(Out, In, static_cast<std::size_t>(Length));
-      Out += Length;
+    } else if (!(ForXml && (Sequence.Code == 0xFFFE || Sequence.Code == 0xFFFF))) {
+      std::memcpy(Out, In, Sequence.Length);
+      Out += Sequence.Length;
     }
-    In += Taken;
+    In += Sequence.Length;
   }
   return Out;
 }

@@ -1,0 +1,157 @@
+"""The tables kept in the tree against what they must agree with: the code pages' table as every script reads it
+(src/codepages/CodePages.def through tools/codepages.py), the documents' lists made from it, the letters that
+give a language in Latin script its code page, the expected code pages of the C library's locales
+(tests/unit/LocaleCodePages.txt), and the sample database and the script that makes it."""
+import os
+import re
+import subprocess
+import sys
+import unicodedata
+import unittest
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+sys.path.insert(0, os.path.join(ROOT, "examples"))
+
+import codepages  # noqa: E402
+import make_shares  # noqa: E402
+
+
+class CodePageTable(unittest.TestCase):
+    def test_every_row_is_read(self):
+        # As many rows as the file has lines that are neither empty nor comments: none drops out.
+        with open(codepages.TABLE, encoding="utf-8") as f:
+            lines = [line for line in f.read().splitlines() if line.strip() and not line.strip().startswith("//")]
+        read = (codepages.ALL, codepages.SCRIPTS, codepages.LANGUAGES, codepages.LATIN, codepages.TERRITORIES,
+                codepages.MODIFIERS)
+        self.assertEqual(sum(len(rows) for rows in read), len(lines))
+
+    def test_a_line_the_reader_cannot_read_fails_loudly(self):
+        good = 'SCRIPT("Latn", 1252, "Latin")'
+        cases = [
+            ('SCRIPT("Latn", 1252, "Latin") // a trailing comment', "not a row"),
+            ('SCRIPT("Latn", 1252, "Latin"),', "not a row"),
+            ('  SCRIPTS("Latn", 1252, "Latin")', "not a row"),
+            ('SCRIPT("Latn", 1252)', "has 3 fields, not 2"),
+            ('SCRIPT("Latn",1252, "Latin")', "has 3 fields, not 2"),
+            ('SCRIPT(Latn, 1252, "Latin")', "not a text in double quotes"),
+            ('SCRIPT("Latn", "1252", "Latin")', "not a number"),
+            ('SCRIPT("Latn", 1252, "Latin, Roman")', "has 3 fields, not 4"),
+            ('CODE_PAGE(874, Single, 0, 0, 0, 0, "CP874", "", "th_TH")', "not a kind of code page"),
+            ("#define SCRIPT(...)", "not a row"),
+        ]
+        for line, message in cases:
+            with self.subTest(line):
+                with self.assertRaisesRegex(codepages.TableError, r"^table:2: .*" + message):
+                    codepages.read(good + "\n" + line + "\n", "table")
+        self.assertEqual(codepages.read("// a comment\n\n" + good, "table")["SCRIPT"], [["Latn", 1252, "Latin"]])
+
+    def test_documents_hold_the_lists_the_table_gives(self):
+        # Wherever the lists are (README.md, doc/*.md, the manual page), found by their markers.
+        for path, text in codepages.written_documents().items():
+            with self.subTest(os.path.relpath(path, ROOT)):
+                with open(path, encoding="utf-8") as f:
+                    self.assertEqual(f.read(), text, "write the lists with tools/codepages.py")
+
+
+# The code pages that hold Latin letters.
+LATIN_CODE_PAGES = (1250, 1252, 1254, 1257, 1258)
+
+
+def best_code_pages(letters):
+    """The Latin code pages that hold the most of letters (Python's codecs, which are Windows' tables)."""
+    held = {cp: sum(1 for letter in letters if letter.encode(f"cp{cp}", "ignore")) for cp in LATIN_CODE_PAGES}
+    return {cp for cp, count in held.items() if count == max(held.values())}
+
+
+def locale_letters(name):
+    """The letters beyond ASCII of the month and day names of one of the C library's locales (their
+    definitions in /usr/share/i18n/locales), in small letters; None where it has no such definition."""
+    path = os.path.join("/usr/share/i18n/locales", name.split(".")[0])
+    if not os.path.isfile(path):
+        return None
+    with open(path, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    section = re.search(r"^LC_TIME$(.*?)^END LC_TIME", text, re.M | re.S)
+    if not section:
+        return None
+    copied = re.search(r'^copy\s+"([^"]+)"', section.group(1), re.M)
+    if copied:
+        return locale_letters(copied.group(1))
+    names = re.findall(r"^(?:mon|day|abmon|abday|alt_mon|ab_alt_mon)\s+(.*?)(?=^\S)", section.group(1) + "\nEND",
+                        re.M | re.S)
+    words = re.sub(r"<U([0-9A-Fa-f]{4,6})>", lambda m: chr(int(m.group(1), 16)), " ".join(names))
+    return {unicodedata.normalize("NFC", c.lower()) for c in words if c.isalpha() and ord(c) > 0x7F}
+
+
+def expected_locale_code_pages():
+    with open(os.path.join(ROOT, "tests", "unit", "LocaleCodePages.txt"), encoding="utf-8") as f:
+        return dict(line.split() for line in f if line.strip() and not line.startswith("#"))
+
+
+class LatinLetters(unittest.TestCase):
+    """Where Windows has no locale for a language in Latin script with an ANSI code page, its code page is the
+    Latin one that holds the most of its letters, 1252 where that holds as many as any."""
+
+    # Languages whose Latin code page Windows' own locale gives, whatever their letters: those the table gives
+    # one without letters, and Upper and Lower Sorbian and Northern Sami, which Windows gives 1252.
+    WINDOWS = {row.language for row in codepages.LATIN if not row.letters} | {"hsb", "dsb", "se"}
+    # The C library's Berber locales (ber_DZ, ber_MA) carry Azerbaijani month and day names, not Berber ones;
+    # Berber's own Latin letters (ɛ ɣ ḍ ḥ ṛ ṣ ṭ ẓ) are in no code page, so it keeps 1252.
+    NOT_ITS_LETTERS = {"ber"}
+
+    def test_letters_of_the_table(self):
+        for row in codepages.LATIN:
+            if row.letters:
+                with self.subTest(row.language):
+                    best = best_code_pages(row.letters)
+                    self.assertIn(row.code_page, best)
+                    self.assertNotIn(1252, best, "1252 holds as many: the language needs no row")
+
+    def test_every_latin_locale_of_the_c_library(self):
+        checked = 0
+        for name, code_page in expected_locale_code_pages().items():
+            language = re.split(r"[_.@]", name)[0]
+            if int(code_page) not in LATIN_CODE_PAGES or language in self.WINDOWS | self.NOT_ITS_LETTERS:
+                continue
+            letters = locale_letters(name)
+            if letters is None:
+                continue
+            checked += 1
+            with self.subTest(name, letters="".join(sorted(letters))):
+                best = best_code_pages(letters)
+                self.assertIn(int(code_page), best)
+                if 1252 in best:
+                    self.assertEqual(int(code_page), 1252)
+        if not checked:
+            self.skipTest("no locale definitions in /usr/share/i18n/locales (Debian package locales)")
+
+
+class LocaleCodePages(unittest.TestCase):
+    def test_agree_with_the_table(self):
+        # Every code page named is one of the table, and the locale each row names for the tests gives it (in
+        # the form the C library lists it: with a charset part where it has no other).
+        expected = expected_locale_code_pages()
+        self.assertLessEqual({int(cp) for cp in expected.values()}, set(codepages.NUMBERS))
+        for cp in codepages.ALL:
+            with self.subTest(cp.number):
+                self.assertEqual(expected.get(cp.locale, expected.get(cp.locale + ".UTF-8")), str(cp.number))
+
+
+
+class SampleDatabase(unittest.TestCase):
+    def test_is_what_its_script_makes(self):
+        with open(make_shares.TARGET, "rb") as f:
+            self.assertEqual(f.read(), make_shares.build(), "write it with python3 examples/make_shares.py")
+
+    def test_script_refuses_arguments_and_writes_nothing_then(self):
+        before = os.stat(make_shares.TARGET).st_mtime_ns
+        for args in (["--help"], ["--check"], ["extra"]):
+            with self.subTest(args=args):
+                proc = subprocess.run([sys.executable, make_shares.__file__] + args, capture_output=True, timeout=60)
+                self.assertEqual(proc.returncode, 0 if args == ["--help"] else 2, proc.stderr)
+        self.assertEqual(os.stat(make_shares.TARGET).st_mtime_ns, before)
+
+
+if __name__ == "__main__":
+    unittest.main()
