@@ -24,27 +24,25 @@ function(tolvane_example_config input output system command data)
   if(system STREQUAL "WINDOWS")
     set(separator "\\")
     string(APPEND start " --console")
-    # The README, which the zip holds beside it, must still have the part this configuration points to.
-    file(READ "${PROJECT_SOURCE_DIR}/README.md" readme)
-    foreach(part "\n## Windows\n" "\n**The code page of the sample, and of your own database.**")
-      string(FIND "${readme}" "${part}" at)
-      if(at EQUAL -1)
-        message(FATAL_ERROR "README.md no longer holds the part the Windows sphinx.conf points to: ${part}")
-      endif()
-    endforeach()
+    # The zip's README.txt, doc/windows.md, must still have the part this configuration points to.
+    file(READ "${PROJECT_SOURCE_DIR}/doc/windows.md" readme)
+    string(FIND "${readme}" "\n## The code page of the sample, and of your own database\n" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "doc/windows.md no longer holds the part the Windows sphinx.conf points to")
+    endif()
     set(code_page
 "# The sample database holds Cyrillic texts, written under code page 1251. Tolvane.exe reads stored texts
 # in this system's ANSI code page, the one of \"Language for non-Unicode programs\" (Control Panel, Region,
 # Administrative): where that is another code page, the feed holds other letters and the query above finds
 # nothing. To try the sample, set that language to one of code page 1251, such as Russian, or convert the
-# sample where 1251 is the ANSI code page and index the feed from its file (README, section \"Windows\",
-# \"The code page of the sample\"). A database of your own needs the ANSI code page of the Windows system
-# that wrote it.
+# sample where 1251 is the ANSI code page and index the feed from its file (README.txt, \"The code page
+# of the sample, and of your own database\"). A database of your own needs the ANSI code page of the
+# Windows system that wrote it.
 #
 ")
     tolvane_replace_once(conf
-      "\t# CHANGE: the converter, the database, and a locale naming the Windows code page the database\n\t# was written in (ru_RU.UTF-8 gives Windows-1251, en_US.UTF-8 gives Windows-1252; see the README).\n"
-      "\t# CHANGE: the converter and the database; the code page is the system's own. indexer runs this\n\t# line through \"cmd /c\", which strips the first and the last double quote of a line that starts\n\t# with one: hence the outer pair of quotes around the quoted converter and the quoted database.\n\t# cmd also puts the value of a defined environment variable in place of %NAME%, inside quotes\n\t# too: Tolvane then gets another path than the one written (see the README).\n")
+      "\t# CHANGE: the converter, the database, and a locale naming the Windows code page the database\n\t# was written in (ru_RU.UTF-8 gives Windows-1251, en_US.UTF-8 gives Windows-1252; see ENVIRONMENT\n\t# in the manual page).\n"
+      "\t# CHANGE: the converter and the database; the code page is the system's own. indexer runs this\n\t# line through \"cmd /c\", which strips the first and the last double quote of a line that starts\n\t# with one: hence the outer pair of quotes around the quoted converter and the quoted database.\n\t# cmd also puts the value of a defined environment variable in place of %NAME%, inside quotes\n\t# too: Tolvane then gets another path than the one written (see README.txt).\n")
   endif()
   tolvane_replace_once(conf "LC_ALL=ru_RU.UTF-8 build/Tolvane examples/shares.dat" "${command}")
   foreach(file shares_parts shares searchd.log query.log searchd.pid)

@@ -1,12 +1,22 @@
 # Installation (cmake --install build [--prefix P]) and packages (cpack -G DEB, or -G ZIP in a Windows build).
 #
 # POSIX systems get the usual layout: bin/Tolvane, share/man/man1/Tolvane.1, and share/doc/tolvane with the
-# README and an example configuration for Sphinx beside the sample database. A Windows zip holds all of it
-# in one folder: Tolvane.exe, README.md, sphinx.conf and shares.dat.
+# README and the documents beside it, and an example configuration for Sphinx beside the sample database. A
+# Windows zip holds one folder: Tolvane.exe, README.txt (doc/windows.md) and LICENSE.txt, with Windows' line
+# ends so that any editor of Windows shows them, sphinx.conf and shares.dat.
 
 if(WIN32)
   install(TARGETS Tolvane RUNTIME DESTINATION .)
-  install(FILES README.md examples/shares.dat DESTINATION .)
+  install(FILES examples/shares.dat DESTINATION .)
+  foreach(text "doc/windows.md;README.txt" "LICENSE;LICENSE.txt")
+    list(GET text 0 source)
+    list(GET text 1 name)
+    file(READ ${source} content)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+    string(REPLACE "\n" "\r\n" content "${content}")
+    file(WRITE ${PROJECT_BINARY_DIR}/package/${name} "${content}")
+    install(FILES ${PROJECT_BINARY_DIR}/package/${name} DESTINATION .)
+  endforeach()
   # The configuration names the folder the zip is meant to be unpacked to.
   include(cmake/ExampleConfig.cmake)
   tolvane_example_config(${PROJECT_SOURCE_DIR}/examples/sphinx.conf ${PROJECT_BINARY_DIR}/package/sphinx.conf
@@ -16,9 +26,11 @@ if(WIN32)
 else()
   install(TARGETS Tolvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES doc/searching.md doc/windows.md doc/development.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
   # The licence and the changes as Debian keeps them: copyright in the machine-readable format, with the
   # text of LICENSE; changelog, compressed in the package (cmake/DebianCompress.cmake).
   file(READ LICENSE licence)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS LICENSE)
   string(FIND "${licence}" "Permission is hereby granted" terms)
   string(SUBSTRING "${licence}" ${terms} -1 licence)
   string(STRIP "${licence}" licence)

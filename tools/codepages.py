@@ -174,14 +174,6 @@ def _joined(items, final=" and "):
     return items[0] if len(items) == 1 else ", ".join(items[:-1]) + final + items[-1]
 
 
-def _name(code):
-    return next(lang.name for lang in LANGUAGES if lang.code == code)
-
-
-def _languages_md(codes):
-    return sorted(f"{_name(code)} `{code}`" for code in codes)
-
-
 def _latin_rows():
     """(code page, languages Windows gives it, languages their letters give it), in table order."""
     return [(cp.number, [row.language for row in LATIN if row.code_page == cp.number and not row.letters],
@@ -197,16 +189,8 @@ def _script_groups(code_page_wanted):
             if script.code != "Latn" and (script.code_page != 65001) == code_page_wanted]
 
 
-def render(name, kind):
-    """The lines of a list, as the documents of a kind hold it."""
-    if name == "latin" and kind == "md":
-        lines = ["| Code page | Languages in Latin script |", "|---|---|"]
-        for number, windows, letters in _latin_rows():
-            cell = ", ".join(_languages_md(windows))
-            if letters:
-                cell += ("; " if cell else "") + "by their letters: " + ", ".join(_languages_md(letters))
-            lines.append(f"| {number} | {cell} |")
-        return lines + ["| 1252 | every other language |"]
+def render(name):
+    """The lines of a list, as the manual page holds it."""
     if name == "latin":
         parts = []
         for number, windows, letters in _latin_rows():
@@ -215,16 +199,6 @@ def render(name, kind):
                 part += " (by their letters also " + _joined(sorted(letters)) + ")"
             parts.append(part)
         return ["Latin script gives " + "; ".join(parts) + "; and 1252 for every other language."]
-    if name == "scripts" and kind == "md":
-        lines = ["| Script | Code page | Languages |", "|---|---|---|"]
-        for script, codes in _script_groups(True):
-            lines.append(f"| {script.name} | {script.code_page} | {', '.join(_languages_md(codes))} |")
-        groups = []
-        for script, codes in _script_groups(False):
-            if codes:  # the script's name, but after a language of the same name
-                own = len(codes) == 1 and _name(codes[0]) == script.name
-                groups.append(_joined(_languages_md(codes)) + ("" if own else f" ({script.name})"))
-        return lines + [f"| scripts without one | 65001 | {'; '.join(groups)} |"]
     if name == "scripts":
         with_page = _script_groups(True)
         gives = _joined(f"{script.name}{' script gives' if i == 0 else ''} {script.code_page}"
@@ -241,8 +215,8 @@ def render(name, kind):
 
 
 def written_documents():
-    """{path: its text with every list as the table gives it}, for the documents that hold lists; raises
-    TableError where no Markdown document, or not the manual page, holds a list of a name."""
+    """{path: its text with every list as the table gives it}, for the manual page, which holds the lists;
+    raises TableError where it does not hold each of them, or another document holds one."""
     result, holders = {}, set()
     for path in documents.paths():
         with open(path, encoding="utf-8") as f:
@@ -251,13 +225,14 @@ def written_documents():
             found = {name: documents.marked(lines, path, "codepages:" + name) for name in LISTS}
         except documents.DocumentError as error:
             raise TableError(str(error))
+        if any(found.values()) and documents.kind(path) != "man":
+            raise TableError(f"{path}: the lists of languages are the manual page's, the users' reference")
         for name, (start, end, indent) in sorted(((n, w) for n, w in found.items() if w), key=lambda i: -i[1][0]):
-            lines[start:end] = [indent + line for line in render(name, documents.kind(path))]
-            holders.add((documents.kind(path), name))
+            lines[start:end] = [indent + line for line in render(name)]
+            holders.add(name)
         if any(found.values()):
             result[path] = "\n".join(lines)
-    missing = [("the manual page holds no list " if kind == "man" else "no Markdown document holds the list ") +
-               repr(name) for kind in ("md", "man") for name in LISTS if (kind, name) not in holders]
+    missing = [f"the manual page holds no list {name!r}" for name in LISTS if name not in holders]
     if missing:
         raise TableError("; ".join(missing))
     return result

@@ -103,7 +103,9 @@ class Installed(TempDirTest):
         found = sorted(os.path.relpath(os.path.join(folder, name), self.prefix)
                        for folder, _, names in os.walk(self.prefix) for name in names)
         self.assertEqual(found, ["bin/Tolvane", "share/doc/tolvane/README.md", "share/doc/tolvane/changelog",
-                                 "share/doc/tolvane/copyright", "share/doc/tolvane/examples/shares.dat",
+                                 "share/doc/tolvane/copyright", "share/doc/tolvane/doc/development.md",
+                                 "share/doc/tolvane/doc/searching.md", "share/doc/tolvane/doc/windows.md",
+                                 "share/doc/tolvane/examples/shares.dat",
                                  "share/doc/tolvane/examples/sphinx.conf", "share/man/man1/Tolvane.1"])
         with open(os.path.join(self.docs, "copyright"), encoding="utf-8") as f:
             copyright_file = f.read()
@@ -158,6 +160,8 @@ class DebianPackage(TempDirTest):
         files = sorted(line.split()[-1] for line in listing.splitlines() if not line.endswith("/"))
         self.assertEqual(files, ["./usr/bin/Tolvane", "./usr/share/doc/tolvane/README.md",
                                  "./usr/share/doc/tolvane/changelog.gz", "./usr/share/doc/tolvane/copyright",
+                                 "./usr/share/doc/tolvane/doc/development.md",
+                                 "./usr/share/doc/tolvane/doc/searching.md", "./usr/share/doc/tolvane/doc/windows.md",
                                  "./usr/share/doc/tolvane/examples/shares.dat",
                                  "./usr/share/doc/tolvane/examples/sphinx.conf",
                                  "./usr/share/man/man1/Tolvane.1.gz"])

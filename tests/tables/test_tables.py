@@ -47,7 +47,7 @@ class CodePageTable(unittest.TestCase):
         self.assertEqual(codepages.read("// a comment\n\n" + good, "table")["SCRIPT"], [["Latn", 1252, "Latin"]])
 
     def test_documents_hold_the_lists_the_table_gives(self):
-        # Wherever the lists are (README.md, doc/*.md, the manual page), found by their markers.
+        # The manual page holds them, found by their markers.
         for path, text in codepages.written_documents().items():
             with self.subTest(os.path.relpath(path, ROOT)):
                 with open(path, encoding="utf-8") as f:

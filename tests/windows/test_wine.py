@@ -458,7 +458,12 @@ class ReleaseZip(WineTest):
             self.golden = f.read()
 
     def test_contents(self):
-        self.assertEqual(sorted(os.listdir(self.folder)), ["README.md", "Tolvane.exe", "shares.dat", "sphinx.conf"])
+        self.assertEqual(sorted(os.listdir(self.folder)),
+                         ["LICENSE.txt", "README.txt", "Tolvane.exe", "shares.dat", "sphinx.conf"])
+        # The Windows guide and the licence, with Windows' line ends, so that any editor of Windows shows them.
+        for name, source in (("README.txt", "doc/windows.md"), ("LICENSE.txt", "LICENSE")):
+            with open(os.path.join(self.folder, name), "rb") as f, open(os.path.join(ROOT, source), "rb") as g:
+                self.assertEqual(f.read(), g.read().replace(b"\n", b"\r\n"), name)
         with open(os.path.join(self.folder, "Tolvane.exe"), "rb") as f:
             image = f.read()
         sections, symbols = pe_sections(image)
@@ -486,7 +491,7 @@ class ReleaseZip(WineTest):
         self.assertNotEqual(status, 0)
 
     def test_sample_on_a_system_of_another_code_page(self):
-        # What the README and the configuration tell a user whose ANSI code page is not 1251: the sample's
+        # What README.txt and the configuration tell a user whose ANSI code page is not 1251: the sample's
         # feed holds the same documents in other letters, so the example's query word is not in it; a feed
         # made where 1251 is the ANSI code page and kept in a file reaches the indexer whole through "type".
         with open(os.path.join(self.folder, "sphinx.conf"), encoding="utf-8") as f:
@@ -504,7 +509,7 @@ class ReleaseZip(WineTest):
 
 
 class PercentSignsThroughCmd(WineTest):
-    """What the README says of % in xmlpipe_command, through cmd as the indexer runs it (_popen)."""
+    """What README.txt says of % in xmlpipe_command, through cmd as the indexer runs it (_popen)."""
 
     def test_cases(self):
         names = ["%PATH%.dat", "50%.dat", "%TOLVANE_UNDEFINED%.dat"]
