@@ -426,6 +426,12 @@ class SearchServerTest(unittest.TestCase):
     def found(self, index, query):
         return sorted(self.ranked(index, query))
 
+    def names_found(self, kind, cp, query):
+        """The ids of the names of code page cp that "@fname query" finds in the index of that kind ("names" or
+        "parts"), and those names, for a failure's message."""
+        found = self.found(f"{kind}{cp}", f"@fname {query}")
+        return found, [NAMES[cp][0][i - 1] for i in found]
+
     def test_every_feed_is_indexed_whole(self):
         for index, documents in self.indexes.items():
             with self.subTest(index):
@@ -450,25 +456,25 @@ class SearchServerTest(unittest.TestCase):
         self.assertEqual(sorted(NAMES), sorted(CODE_PAGES), "names of every code page of the table, and no other")
         if self.searchd_error:
             self.fail(self.searchd_error)
-        for cp, (names, queries) in NAMES.items():
+        for cp, (_, queries) in NAMES.items():
             for query, expected in queries:
                 with self.subTest(cp=cp, query=query):
-                    found = self.found(f"names{cp}", f"@fname {query}")
-                    self.assertEqual(found, expected, [names[i - 1] for i in found])
+                    found, names = self.names_found("names", cp, query)
+                    self.assertEqual(found, expected, names)
 
     def test_parts_of_names_are_found_in_the_index_of_parts(self):
         self.assertLessEqual(set(PARTS), set(NAMES))
         if self.searchd_error:
             self.fail(self.searchd_error)
-        for cp, (names, queries) in NAMES.items():
+        for cp, (_, queries) in NAMES.items():
             for query, expected in queries:
                 with self.subTest(cp=cp, query=query):
-                    found = self.found(f"parts{cp}", f"@fname {query}")
-                    self.assertLessEqual(set(expected), set(found), [names[i - 1] for i in found])
+                    found, names = self.names_found("parts", cp, query)
+                    self.assertLessEqual(set(expected), set(found), names)
             for query, expected in PARTS.get(cp, []):
                 with self.subTest(cp=cp, query=query, parts=True):
-                    found = self.found(f"parts{cp}", f"@fname {query}")
-                    self.assertEqual(found, expected, [names[i - 1] for i in found])
+                    found, names = self.names_found("parts", cp, query)
+                    self.assertEqual(found, expected, names)
 
     def test_the_word_itself_ranks_first(self):
         if self.searchd_error:
