@@ -17,8 +17,12 @@ ROOT = os.path.dirname(HERE)
 BUILD = os.path.join(ROOT, "build-bench")
 ENV = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": "ru_RU.UTF-8"}
 FOLDER = os.environ.get("TOLVANE_BENCH_DIR", os.path.join(tempfile.gettempdir(), "tolvane-bench"))
-# The realistic databases of bench/make_bench_db.py: (name, option, locale naming their code page).
-REALISTIC = [("realistic, 1251", "", "ru_RU.UTF-8"), ("realistic Japanese, 932", "--japanese", "ja_JP.UTF-8")]
+# The databases of bench/make_bench_db.py that search is measured on: (name, options, locale naming their code
+# page). Names of 61 words, each in a large share of the names (the worst case for search), and names drawn from
+# Debian's word lists, like those of real shares.
+CORPORA = [("few words, 1251", (), "ru_RU.UTF-8"), ("few words, Japanese 932", ("--japanese",), "ja_JP.UTF-8"),
+           ("word lists, 1251", ("--wordlists",), "ru_RU.UTF-8"),
+           ("word lists, Japanese 932", ("--japanese", "--wordlists"), "ja_JP.UTF-8")]
 
 
 def jobs():
@@ -51,7 +55,8 @@ def database(name, make):
 
 
 def generated(records, *options):
-    """bench/make_bench_db.py's database of that many records (with --japanese: Japanese names, 932)."""
+    """bench/make_bench_db.py's database of that many records (with --japanese: Japanese names, 932; with
+    --wordlists: names from Debian's word lists)."""
     options = [o for o in options if o]
     return database(f"shares-{records}{''.join(options)}.dat", lambda path: sh(
         f"'{sys.executable}' '{HERE}/make_bench_db.py' '{path}' {records} {' '.join(options)}"))

@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """Writes a large, realistic share database for the benchmarks, the same bytes on every run.
 
-Usage: make_bench_db.py OUTPUT [RECORDS] [--japanese]   (RECORDS: 1000000 by default)
+Usage: make_bench_db.py OUTPUT [RECORDS] [--japanese] [--wordlists]   (RECORDS: 1000000 by default)
 
 Nicknames of 4-16 characters, file names of realistic lengths with folders (about one in five in Cyrillic,
 Windows-1251), base32 hash texts, and an ampersand in about one name in fifty. With --japanese the names are
 Japanese, in Shift-JIS (code page 932).
+
+The names are made of 61 words by default: every word is in a large share of the names, the worst case for
+search. With --wordlists they are drawn from Debian's word lists instead, like the names of real shares
+(bench/wordlist_corpus.py: about half of them in Cyrillic, or Japanese with some Latin).
 """
 import os
 import random
@@ -39,22 +43,32 @@ def name(rng, japanese=False):
     return text.encode(code_page)[:255]
 
 
-def records(count, seed=2026, japanese=False):
+def records(count, seed=2026, japanese=False, wordlists=False, words=False):
+    """The database's records, in order; with words=True, (record, the words drawn for its name) (--wordlists)."""
     rng = random.Random(seed)
     nicks = [("".join(rng.choice("abcdefghijklmnopqrstuvwxyz_0123456789") for _ in range(rng.randint(4, 16))))
              .encode() for _ in range(5000)]
+    if wordlists:
+        from wordlist_corpus import Corpus
+        corpus = Corpus(japanese)
+        make_name = lambda: corpus.name(rng)
+    else:
+        make_name = lambda: (name(rng, japanese), [])
     for _ in range(count):
         tth = "".join(rng.choice(BASE32) for _ in range(39)).encode()
-        yield sharedb.record(rng.choice(nicks), tth, name(rng, japanese), pad=b"\0")  # unused bytes zero
+        nick = rng.choice(nicks)
+        text, drawn = make_name()
+        rec = sharedb.record(nick, tth, text, pad=b"\0")  # unused bytes zero
+        yield (rec, drawn) if words else rec
 
 
 def main():
-    args = [a for a in sys.argv[1:] if a != "--japanese"]
+    args = [a for a in sys.argv[1:] if a not in ("--japanese", "--wordlists")]
     output = args[0]
     count = int(args[1]) if len(args) > 1 else 1_000_000
     with open(output, "wb") as f:
         batch = []
-        for rec in records(count, japanese="--japanese" in sys.argv):
+        for rec in records(count, japanese="--japanese" in sys.argv, wordlists="--wordlists" in sys.argv):
             batch.append(rec)
             if len(batch) == 10000:
                 f.write(b"".join(batch))

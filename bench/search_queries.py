@@ -4,6 +4,7 @@ and from the nicknames and hash texts of the database's first records: the same 
     for query, kind in queries(japanese=False, database=path): ...
 """
 import random
+import re
 
 from make_bench_db import CYRILLIC, EXTENSIONS, JAPANESE, LATIN
 
@@ -57,4 +58,43 @@ def queries(japanese, database):
     typed += [(w[k:k + 4], "part") for w in latin + ([] if japanese else native) if len(w) >= 7
               for k in (2,)][:30]
     typed += [(w, "missing") for w in MISSING]
+    return list(dict.fromkeys(typed))
+
+
+KATAKANA = re.compile(r"[\u30a0-\u30ff]{5,}")
+
+
+def wordlist_queries(japanese, database, names=20000):
+    """[(query, kind)] for a database of --wordlists names: about 200 queries typed from the words of its first
+    names, each word taken as often as the names hold it, so that frequent words are typed more often."""
+    from make_bench_db import records
+    from wordlist_corpus import Corpus
+
+    rng = random.Random(27)
+    drawn = [words for _, words in records(names, japanese=japanese, wordlists=True, words=True)]
+    tokens = [w for words in drawn for w in words]
+    latin = [w for w in tokens if w.isascii()]
+    native = [w for w in tokens if not w.isascii()]
+    spaced = latin if japanese else tokens  # words written with blanks between them: Latin and Cyrillic
+    typed = [(w.lower(), "word") for w in rng.sample(tokens, 60)]
+    # Starts of words: three letters, and all but the last two (a word of five letters or more).
+    for w in rng.sample([w for w in spaced if len(w) >= 5], 30):
+        typed += [(w[:n].lower(), "start") for n in sorted({3, len(w) - 2})]
+    # Two words of one name.
+    pairs = [words for words in drawn if len(set(words)) >= 2]
+    typed += [(" ".join(w.lower() for w in rng.sample(sorted(set(words)), 2)), "two words")
+              for words in rng.sample(pairs, 30)]
+    if japanese:
+        typed += [(w, "long katakana") for w in rng.sample([w for w in native if KATAKANA.fullmatch(w)], 15)]
+        typed += [(f'"{w}"', "quoted run") for w in rng.sample([w for w in native if len(w) >= 3], 10)]
+    typed += [(f"@ext {e}", "field") for e in ["mp3", "flac", "mkv", "avi", "pdf", "djvu", "jpg", "exe", "iso"]]
+    typed += [(f"@fname {w.lower()}", "field") for w in rng.sample(tokens, 10)]
+    records_ = first_records(database, 40)
+    nicks = list(dict.fromkeys(nick.lower() for nick, _ in records_ if len(nick) >= 6))
+    typed += [(f"@nic {n}", "field") for n in nicks[:5]]
+    typed += [(f"@nic {n[:4]}", "start") for n in nicks[:5]]
+    typed += [(f"@tth {tth}", "hash text") for _, tth in records_[:5]]
+    corpus = Corpus(japanese)
+    typed += [(w.lower(), "missing") for w in rng.sample(corpus.latin.held_out, 5) + rng.sample(
+        corpus.native.held_out, 5)]
     return list(dict.fromkeys(typed))
