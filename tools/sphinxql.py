@@ -5,8 +5,8 @@ start with the index "shares_cjk".
     client = SphinxQL(9306)
     rows = client.query("SELECT id FROM shares WHERE MATCH('metall')")
     office, home = client.batch("SELECT id FROM office WHERE MATCH('x'); SELECT id FROM home WHERE MATCH('x')")
-    ngram = ngram_characters(open("examples/sphinx.conf").read())
-    query = starts_of_words("Metall 写真", ngram)       # '(Metall | Metall*) 写 真'
+    front_end = FrontEnd(open("examples/sphinx.conf").read())
+    query = front_end.query("Metall 写真")                  # '(Metall | Metall*) 写 真'
 """
 import re
 import socket
@@ -93,9 +93,10 @@ class SphinxQL:
         self.sock.close()
 
 
-def ngram_characters(conf_text):
-    """The code points of the first ngram_chars value of a configuration: the characters indexed one by one."""
-    value = re.search(r"^\s*ngram_chars\s*=((?:.*\\\n)*.*)$", conf_text, flags=re.M).group(1)
+def characters(conf_text, key):
+    """The code points of the first value of a setting that lists characters (ngram_chars, ignore_chars), as
+    a configuration gives it; of a mapping (A->B), those mapped."""
+    value = re.search(rf"^\s*{key}\s*=((?:.*\\\n)*.*)$", conf_text, flags=re.M).group(1)
     value = re.sub(r"\\\n|#.*", " ", value)
     found = set()
     for entry in value.split(","):
@@ -106,28 +107,34 @@ def ngram_characters(conf_text):
     return found
 
 
-def starts_of_words(typed, ngram):
-    """What a front end sends for what a user typed, to the index "shares_cjk": each word of three letters or
-    more as itself or as the start of a longer word, the word itself first; every other character a blank, so
-    that nothing typed is an operator. A word is a run of letters, digits and marks (and the invisible
-    characters the index ignores), outside the characters indexed one by one (ngram), which stand alone and are
-    never looked up as starts. Letters and digits are counted, not marks."""
-    out, word = [], []
+class FrontEnd:
+    """What a front end sends for what a user typed, to the index "shares_cjk" of a configuration: each word of
+    three letters or more as itself or as the start of a longer word, the word itself first, (metall | metall*);
+    every other character a blank, so that nothing typed is an operator. A word is a run of letters, digits and
+    marks outside the characters indexed one by one (ngram_chars), which stand alone and are never looked up as
+    starts; its letters are those the index keeps, not the marks it ignores (ignore_chars)."""
 
-    def end_word():
-        if word:
-            text = "".join(word)
-            letters = sum(unicodedata.category(c)[0] in "LN" for c in text)
-            out.append(f"({text} | {text}*)" if letters >= 3 else text)
-            word.clear()
+    def __init__(self, conf_text):
+        self.ngram = characters(conf_text, "ngram_chars")
+        self.ignored = characters(conf_text, "ignore_chars")
 
-    for c in typed:
-        if ord(c) in ngram:
-            end_word()
-            out.append(c)
-        elif unicodedata.category(c)[0] in "LNM" or unicodedata.category(c) == "Cf":
-            word.append(c)
-        else:
-            end_word()
-    end_word()
-    return " ".join(out)
+    def query(self, typed):
+        out, word = [], []
+
+        def end_word():
+            if word:
+                text = "".join(word)
+                letters = sum(ord(c) not in self.ignored and unicodedata.category(c) != "Cf" for c in text)
+                out.append(f"({text} | {text}*)" if letters >= 3 else text)
+                word.clear()
+
+        for c in typed:
+            if ord(c) in self.ngram:
+                end_word()
+                out.append(c)
+            elif unicodedata.category(c)[0] in "LNM" or unicodedata.category(c) == "Cf" or ord(c) in self.ignored:
+                word.append(c)
+            else:
+                end_word()
+        end_word()
+        return " ".join(out)

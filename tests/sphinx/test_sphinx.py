@@ -10,18 +10,14 @@ complaint from indexer about the XML.
 Run by CTest (TOLVANE_COMMAND names the built converter). Where indexer, searchd or mysql are missing, the
 test fails if they could be installed (root: tools/run-tests installs them) and is skipped otherwise.
 """
-import ctypes
 import os
 import random
 import re
 import shlex
 import shutil
-import signal
-import socket
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -31,11 +27,11 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
 import codepages  # noqa: E402
 import sharedb  # noqa: E402
+from sphinxql import FrontEnd  # noqa: E402
+from servers import ENV, SKIP_STATUS, Searchd, free_port, in_folder, read, require, set_values  # noqa: E402
 from tolvane_run import command, sample_copy  # noqa: E402
 
 SHIPPED_CONF = os.path.join(ROOT, "examples", "sphinx.conf")
-TOOLS = ("indexer", "searchd", "mysql")
-SKIP_STATUS = 77  # CTest's SKIP_RETURN_CODE for this test
 
 RECORDS = 5000
 SEED = 20091224
@@ -126,7 +122,7 @@ NAMES = {
     # Kana keep their voiced marks: パパ is not ハハ.
     932: (["旅行写真集\\京都.jpg", "カメラ日記.txt", "ｶﾒﾗ ﾚﾋﾞｭｰ.txt", "ＤＶＤ版アニメ第１話.iso", "写 真.txt", "真写.txt",
            "パパ.jpg"],
-          [("写真", [1, 5, 6]), ('"写真"', [1, 5]), ('"真写"', [6]), ("カメラ", [2, 3]), ("dvd", [4]),
+          [("写真", [1, 5, 6]), ('"写真"', [1, 5]), ('"真写"', [6]), ("カメラ", [2, 3]), ("カ", [2, 3]), ("dvd", [4]),
            ("ＤＶＤ", [4]), ("アニメ", [4]), ("京都", [1]), ("パパ", [7]), ("ハハ", []), ("音楽", [])]),
     936: (["北京旅游照片.jpg", "我的音乐\\周杰伦.mp3"],
           [("照片", [1]), ("音乐", [2]), ("周杰伦", [2]), ("电影", [])]),
@@ -148,26 +144,28 @@ NAMES = {
             ("йогурт", [6]), ("иогурт", [6]), ("ежачок", []), ("ґудзик", [7]), ("гудзик", []), ("крым", [8]),
             ("2015", [8]), ("море", [8]), ("get lucky", [9]), ("daft_punk", [9]), ("get-lucky", [9]),
             ("radio edit", [9]), ("metall", [10, 11]), ("metallica", [10]), ("met", [10, 11]), ("me", []),
-            ("фильм", [12, 13]), ("фильмы", [12]), ("лучш", [12, 13]), ("лучшее", [12]), ("мульт", [14]),
-            ("льтф", []), ("ucky", [])]),
+            ("фильм", [12, 13]), ("фильмы", [12]), ("лучш", [12, 13]), ("луч", [12, 13]), ("лучшее", [12]),
+            ("мульт", [14]), ("льтф", []), ("ucky", []),
+            # Sphinx counts a start in bytes of UTF-8, a Cyrillic letter being two: two letters are a start
+            ("лу", [12, 13]), ("фи", [12, 13]), ("л", [])]),
     1252: (["Été à Paris.mp3", "Mañana.ogg", "Straße\\Café.txt", "ÆRØ.jpg", "Ete.txt"],
            [("été", [1, 5]), ("ÉTÉ", [1, 5]), ("paris", [1]), ("manana", [2]), ("straße", [3]), ("café", [3]),
             ("cafe", [3]), ("ærø", [4]), ("aero", []), ("strasse", [])]),
     1253: (["ΚΑΦΕΣ και τσάι.mp3", "Ελλάδα 2004.avi", "Αϊβαλί.jpg"],
            [("καφές", [1]), ("καφες", [1]), ("ΚΑΦΈΣ", [1]), ("τσαι", [1]), ("ελλαδα", [2]), ("ΕΛΛΆΔΑ", [2]),
-            ("αϊβαλί", [3]), ("αιβαλι", [3]), ("καφε", [1]), ("καφη", [])]),
+            ("αϊβαλί", [3]), ("αιβαλι", [3]), ("καφε", [1]), ("καφ", [1]), ("καφη", []), ("κα", [1]), ("τσ", [1])]),
     1254: (["KIŞ MASALI.avi", "İzmir Gezisi.jpg", "ılık su.txt", "ÇOCUK ŞARKILARI.mp3"],
-           [("kış", [1]), ("KIŞ", [1]), ("kis", [1]), ("masalı", [1]), ("izmir", [2]), ("İZMİR", [2]),
+           [("kış", [1]), ("KIŞ", [1]), ("kis", [1]), ("masalı", [1]), ("izmir", [2]), ("İZMİR", [2]), ("izm", [2]),
             ("ılık", [3]), ("ILIK", [3]), ("çocuk", [4]), ("şarkıları", [4]), ("kasım", [])]),
     1255: (["שָׁלוֹם עֲלֵיכֶם.mp3", "ספרים\\מילון.pdf", "ילדים.avi"],
            [("שלום", [1]), ("שָׁלוֹם", [1]), ("עליכם", [1]), ("ספרים", [2]), ("מילון", [2]), ("ילדים", [3]),
-            ("ספר", [2]), ("ספרות", [])]),
+            ("ספר", [2]), ("ספרות", []), ("סף", [2])]),
     1256: (["كِتَابُ الطَّبْخِ.pdf", "مــدرسة.txt", "گنجشک و چای و پسته.jpg", "أحمد.mp3", "ژاله.doc"],
-           [("كتاب", [1]), ("الطبخ", [1]), ("مدرسة", [2]), ("مدرسه", [2]), ("گنجشک", [3]), ("چای", [3]),
+           [("كتاب", [1]), ("كتا", [1]), ("الطبخ", [1]), ("مدرسة", [2]), ("مدرسه", [2]), ("گنجشک", [3]), ("چای", [3]),
             ("پسته", [3]), ("احمد", [4]), ("أحمد", [4]), ("ژاله", [5]), ("كتب", [])]),
     1257: (["Lietuvių kalba.txt", "Ģimene\\Rīga.jpg", "Õun ja pirn.txt"],
            [("lietuvių", [1]), ("LIETUVIU", [1]), ("ģimene", [2]), ("gimene", [2]), ("rīga", [2]), ("riga", [2]),
-            ("õun", [3]), ("oun", [3]), ("vilnius", [])]),
+            ("õun", [3]), ("oun", [3]), ("lie", [1]), ("vilnius", [])]),
     # UTF-8 names, of a system whose ANSI code page is UTF-8: any script, characters beyond U+FFFF, and both
     # spellings of a letter with a mark, precomposed and decomposed, each found by the other.
     65001: (["संगीत\\फ़िल्म 2009.mp4", "ქართული მუსიკა.mp3", "Հայերեն Երգեր.ogg", "ខ្មែរចម្រៀង.mp3",
@@ -178,7 +176,7 @@ NAMES = {
              "\u0418\u0306\u043e\u0433\u0443\u0440\u0442.doc".encode(),  # Йогурт, И and breve
              "Ὅμηρος - Ἰλιάς.pdf", "བོད་ཡིག.txt", "ދިވެހި.mp3"],
             [("संगीत", [1]), ("फ़िल्म", [1]), ("2009", [1]), ("ქართული", [2]), ("მუსიკა", [2]), ("ფილმი", []),
-             ("հայերեն", [3]), ("ԵՐԳԵՐ", [3]), ("ចម្រៀង", [4]), ("smile", [5]), ("tieng", [6]), ("ελλαδα", [7]),
+             ("संग", [1]), ("ქარ", [2]), ("հայ", [3]), ("հա", [3]), ("հայերեն", [3]), ("ԵՐԳԵՐ", [3]), ("ចម្រៀង", [4]), ("smile", [5]), ("tieng", [6]), ("ελλαδα", [7]),
              ("गीत", []), ("\u0915\u093c\u0935\u094d\u0935\u093e\u0932\u0940", [8]),
              ("\u0958\u093f\u0938\u094d\u0938\u093e", [9]), ("किस्सा", [9]), ("\u09a8\u09af\u09bc\u09a8", [10]),
              ("йогурт", [11]), ("ЙОГУРТ", [11]), ("ομηρος ιλιας", [12]), ("Ὅμηρος", [12]), ("ἰλιάς", [12]),
@@ -197,10 +195,21 @@ PARTS = {
     65001: [("िस्स", [9]), ("ართ", [2])],
 }
 
+# What the index for names of the scripts indexed character by character ("shares_cjk") finds in the names of
+# NAMES, queried as its front end queries it (tools/sphinxql.py): a word of three letters or more, in any script,
+# also finds the words it starts, a shorter one only itself, and a character indexed one by one only itself.
+FRONT_END = {
+    932: [("カメラ", [2, 3]), ("カ", [2, 3]), ("写真", [1, 5, 6]), ("ＤＶＤ", [4]), ("dv", []), ("パパ", [7])],
+    1251: [("луч", [12, 13]), ("лу", []), ("met", [10, 11]), ("me", []), ("фильм", [12, 13]), ("get lucky", [9]),
+           ("daft_punk", [9]), ("AC/DC (live)", [])],
+    1253: [("καφ", [1]), ("κα", []), ("και", [1])],
+    65001: [("ქარ", [2]), ("ქ", []), ("संग", [1]), ("հա", []), ("հայ", [3])],
+}
+
 # Queries whose first document, by weight, holds the word typed itself, ahead of the longer words that start
 # with it (or, in the index of parts, hold it): (index, query, first id).
 RANKED = [("names1251", "@fname metall", 11), ("names1251", "@fname фильм", 13), ("parts1251", "@fname фильм", 13),
-          ("parts1251", "@fname metall", 11)]
+          ("parts1251", "@fname metall", 11), ("cjk1251", "@fname metall", 11), ("cjk1251", "@fname фильм", 13)]
 
 
 # Two databases, so two runs of ids from 1: one index each, queried each by its name, loses nothing.
@@ -253,53 +262,21 @@ def build_database(rng):
     return b"".join(records) + partial, {key: sorted(v) for key, v in ids.items()}
 
 
-def end_with_parent():
-    """In the child before exec: a SIGTERM when this test process dies, however it dies (a CTest timeout
-    kills it), so no searchd outlives the test."""
-    try:
-        ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG (Linux)
-    except (AttributeError, OSError):
-        pass
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def set_values(conf, values):
-    """The configuration text with the value of each named key replaced; every key must occur once."""
-    for key, value in values.items():
-        pattern = re.compile(rf"^(\s*{key}\s*=).*$", re.MULTILINE)
-        conf, count = pattern.subn(lambda m: m.group(1) + " " + value, conf)
-        if count != 1:
-            raise AssertionError(f"{SHIPPED_CONF}: expected one '{key}' line, found {count}")
-    return conf
-
-
 class SearchServerTest(unittest.TestCase):
     """Indexes a generated database in every code page and the sample database, then queries searchd."""
 
     @classmethod
     def setUpClass(cls):
-        missing = [t for t in TOOLS if not shutil.which(t)]
-        if missing:
-            reason = (f"{', '.join(missing)} not installed (Debian packages sphinxsearch and "
-                      f"default-mysql-client; tools/run-tests installs them)")
-            if os.geteuid() != 0:
-                raise unittest.SkipTest(reason + "; not root, so they cannot be installed here")
-            raise AssertionError(reason)
-
+        require("indexer", "searchd", "mysql")
         cls.dir = tempfile.mkdtemp(prefix="tolvane-sphinx-")
         cls.addClassCleanup(shutil.rmtree, cls.dir, True)
         data, cls.marker_ids = build_database(random.Random(SEED))
         cls.db = os.path.join(cls.dir, "shares.dat")
         with open(cls.db, "wb") as f:
             f.write(data)
-        cls.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin")}
         cls.conf = os.path.join(cls.dir, "sphinx.conf")
         cls.conf_text, cls.indexes = cls.configuration()
+        cls.front_end = FrontEnd(cls.conf_text)
         with open(cls.conf, "w", encoding="utf-8") as f:
             f.write(cls.conf_text)
         cls.indexer_runs = {name: cls.run_indexer(name) for name in cls.indexes}
@@ -309,6 +286,11 @@ class SearchServerTest(unittest.TestCase):
             cls.start_searchd()
         except AssertionError as e:
             cls.searchd_error = str(e)
+
+    def setUp(self):
+        # Every test but the indexer's queries searchd.
+        if self.searchd_error and self._testMethodName != "test_every_feed_is_indexed_whole":
+            self.fail(self.searchd_error)
 
     @classmethod
     def configuration(cls):
@@ -321,16 +303,11 @@ class SearchServerTest(unittest.TestCase):
         if "build/Tolvane" not in shipped_command or "examples/shares.dat" not in shipped_command:
             raise AssertionError(f"{SHIPPED_CONF}: unexpected xmlpipe_command {shipped_command!r}")
         converter = shlex.join(command())
-        conf = set_values(shipped, {
+        conf = in_folder(set_values(shipped, {
             "xmlpipe_command": shipped_command.replace("build/Tolvane", converter)
-                                              .replace("examples/shares.dat", shlex.quote(sample_copy(cls.dir))),
-            **{key: os.path.join(cls.dir, name) for key, name in
-               (("log", "searchd.log"), ("query_log", "query.log"), ("pid_file", "searchd.pid"),
-                ("binlog_path", ""))}})
-        # Every index's files in the temporary folder, under the name the shipped path gives them.
-        conf = re.sub(r"^(\s*path\s*=\s*)build/sphinx/(\w+)$", lambda m: m.group(1) + os.path.join(cls.dir, m.group(2)),
-                      conf, flags=re.MULTILINE)
-        indexes = {"shares": 30, "shares_parts": 30}
+                                              .replace("examples/shares.dat", shlex.quote(sample_copy(cls.dir)))}),
+                         cls.dir)
+        indexes = {"shares": 30, "shares_parts": 30, "shares_cjk": 30}
 
         def index(name, cp, db, parent="shares"):
             return (f"\nsource {name} : shares\n{{\n\txmlpipe_command = LC_ALL=en_US.CP{cp} {converter} "
@@ -351,6 +328,9 @@ class SearchServerTest(unittest.TestCase):
             db = database(f"names{cp}", cp, names)
             conf += index(f"names{cp}", cp, db) + index(f"parts{cp}", cp, db, "shares_parts")
             indexes[f"names{cp}"] = indexes[f"parts{cp}"] = len(names)
+            if cp in FRONT_END:
+                conf += index(f"cjk{cp}", cp, db, "shares_cjk")
+                indexes[f"cjk{cp}"] = len(names)
         for name, names in SEVERAL.items():
             conf += index(name, 1252, database(name, 1252, names))
             indexes[name] = len(names)
@@ -359,58 +339,34 @@ class SearchServerTest(unittest.TestCase):
     @classmethod
     def run_indexer(cls, index):
         proc = subprocess.run(["indexer", "--config", cls.conf, index], stdin=subprocess.DEVNULL,
-                              capture_output=True, env=cls.env, cwd=cls.dir, timeout=300)
+                              capture_output=True, env=ENV, cwd=cls.dir, timeout=300)
         return proc.returncode, proc.stdout.decode(errors="replace"), proc.stderr.decode(errors="replace")
 
     @classmethod
     def start_searchd(cls):
-        """searchd in the foreground (--nodetach), so this process owns it and stops it by its pid at the
-        end. The port is free when chosen; should another process take it first, a new one is tried."""
-        for _ in range(3):
+        """searchd on a free port; should another process take the port first, a new one is tried."""
+        for attempt in range(3):
             cls.port = free_port()
             with open(cls.conf, "w", encoding="utf-8") as f:
                 f.write(set_values(cls.conf_text, {"listen": f"127.0.0.1:{cls.port}:mysql41"}))
-            out_path = os.path.join(cls.dir, "searchd.out")
-            with open(out_path, "wb") as out:
-                proc = subprocess.Popen(["searchd", "--config", cls.conf, "--nodetach"], stdin=subprocess.DEVNULL,
-                                        stdout=out, stderr=subprocess.STDOUT, env=cls.env, cwd=cls.dir,
-                                        preexec_fn=end_with_parent)
-            cls.addClassCleanup(cls.stop_searchd, proc)
-            deadline = time.monotonic() + 30
-            while proc.poll() is None and cls.sql("SHOW TABLES", check=False)[0] != 0:
-                if time.monotonic() > deadline:
-                    raise AssertionError(f"searchd did not answer within 30 s:\n{cls.read(out_path)}")
-                time.sleep(0.1)
-            if proc.poll() is None:
-                break
-        else:
-            raise AssertionError(f"searchd ended with status {proc.returncode}:\n{cls.read(out_path)}")
-        # Only one process serves: the one stopped at the end.
-        pid = int(cls.read(os.path.join(cls.dir, "searchd.pid")).split()[0])
-        if pid != proc.pid:
-            raise AssertionError(f"searchd pid file names {pid}, the started process is {proc.pid}")
-
-    @staticmethod
-    def stop_searchd(proc):
-        if proc.poll() is None:
-            proc.terminate()
             try:
-                proc.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                proc.wait()
-
-    @staticmethod
-    def read(path):
-        with open(path, "rb") as f:
-            return f.read().decode(errors="replace")
+                server = Searchd(cls.conf, cls.dir, cls.port)
+                break
+            except AssertionError:
+                if attempt == 2:
+                    raise
+        cls.addClassCleanup(server.stop)
+        # Only one process serves: the one stopped at the end.
+        pid = int(read(os.path.join(cls.dir, "searchd.pid")).split()[0])
+        if pid != server.process.pid:
+            raise AssertionError(f"searchd pid file names {pid}, the started process is {server.process.pid}")
 
     @classmethod
     def sql(cls, statement, check=True):
         """(status, rows as lists of columns, stderr) of one SphinxQL statement through the mysql client."""
         proc = subprocess.run(["mysql", "--no-defaults", "-h", "127.0.0.1", "-P", str(cls.port), "-N", "-B",
                                "--default-character-set=utf8", "--connect-timeout=2", "-e", statement],
-                              stdin=subprocess.DEVNULL, capture_output=True, env=cls.env, timeout=30)
+                              stdin=subprocess.DEVNULL, capture_output=True, env=ENV, timeout=30)
         err = proc.stderr.decode(errors="replace")
         if check and proc.returncode != 0:
             raise AssertionError(f"{statement}: mysql status {proc.returncode}: {err}")
@@ -418,7 +374,11 @@ class SearchServerTest(unittest.TestCase):
         return proc.returncode, rows, err
 
     def ranked(self, index, query):
-        """The ids a query finds, heaviest first (ties by id)."""
+        """The ids a query finds, heaviest first (ties by id). The indexes "cjk..." get the query as their front
+        end sends it: the field operator, then the words, each of three letters or more as itself or its start."""
+        if index.startswith("cjk"):
+            field, typed = re.fullmatch(r"(@\w+ )?(.*)", query).groups()
+            query = (field or "") + self.front_end.query(typed)
         _, rows, _ = self.sql(f"SELECT id FROM {index} WHERE MATCH('{query}') ORDER BY WEIGHT() DESC, id ASC "
                               "LIMIT 1000 OPTION max_matches=1000")
         return [int(row[0]) for row in rows]
@@ -427,8 +387,8 @@ class SearchServerTest(unittest.TestCase):
         return sorted(self.ranked(index, query))
 
     def names_found(self, kind, cp, query):
-        """The ids of the names of code page cp that "@fname query" finds in the index of that kind ("names" or
-        "parts"), and those names, for a failure's message."""
+        """The ids of the names of code page cp that "@fname query" finds in the index of that kind ("names",
+        "parts" or "cjk"), and those names, for a failure's message."""
         found = self.found(f"{kind}{cp}", f"@fname {query}")
         return found, [NAMES[cp][0][i - 1] for i in found]
 
@@ -445,8 +405,6 @@ class SearchServerTest(unittest.TestCase):
                 self.assertEqual(complaints, [])
 
     def test_searchd_serves_every_document(self):
-        if self.searchd_error:
-            self.fail(self.searchd_error)
         for index, documents in self.indexes.items():
             with self.subTest(index):
                 _, rows, _ = self.sql(f"SHOW INDEX {index} STATUS")
@@ -454,8 +412,6 @@ class SearchServerTest(unittest.TestCase):
 
     def test_names_are_found_as_people_type_them(self):
         self.assertEqual(sorted(NAMES), sorted(CODE_PAGES), "names of every code page of the table, and no other")
-        if self.searchd_error:
-            self.fail(self.searchd_error)
         for cp, (_, queries) in NAMES.items():
             for query, expected in queries:
                 with self.subTest(cp=cp, query=query):
@@ -464,8 +420,6 @@ class SearchServerTest(unittest.TestCase):
 
     def test_parts_of_names_are_found_in_the_index_of_parts(self):
         self.assertLessEqual(set(PARTS), set(NAMES))
-        if self.searchd_error:
-            self.fail(self.searchd_error)
         for cp, (_, queries) in NAMES.items():
             for query, expected in queries:
                 with self.subTest(cp=cp, query=query):
@@ -476,9 +430,26 @@ class SearchServerTest(unittest.TestCase):
                     found, names = self.names_found("parts", cp, query)
                     self.assertEqual(found, expected, names)
 
+    def test_a_front_end_asks_for_starts_of_words_counted_in_letters(self):
+        self.assertLessEqual(set(FRONT_END), set(NAMES))
+        for cp, queries in FRONT_END.items():
+            for query, expected in queries:
+                with self.subTest(cp=cp, query=query):
+                    found, names = self.names_found("cjk", cp, query)
+                    self.assertEqual(found, expected, names)
+
+    def test_characters_indexed_one_by_one_are_looked_up_once_in_shares_cjk(self):
+        # SHOW META lists each keyword looked up; "カ*" is カ looked up again as a start, which finds only カ.
+        for index, query, starred in [("names932", "カメラ", True), ("cjk932", "カメラ", False),
+                                      ("cjk932", self.front_end.query("ＤＶＤ版"), True)]:
+            with self.subTest(index=index, query=query):
+                _, rows, _ = self.sql(f"SELECT id FROM {index} WHERE MATCH('{query}'); SHOW META")
+                keywords = [value for name, value in (row for row in rows if len(row) == 2)
+                            if name.startswith("keyword[")]
+                self.assertIn("カ" if query == "カメラ" else "dvd", keywords)
+                self.assertEqual(any(k.endswith("*") for k in keywords), starred, keywords)
+
     def test_the_word_itself_ranks_first(self):
-        if self.searchd_error:
-            self.fail(self.searchd_error)
         for index, query, first in RANKED:
             with self.subTest(index=index, query=query):
                 ranked = self.ranked(index, query)
@@ -486,8 +457,6 @@ class SearchServerTest(unittest.TestCase):
                 self.assertEqual(ranked[0], first, ranked)
 
     def test_several_databases_are_queried_each_by_its_index(self):
-        if self.searchd_error:
-            self.fail(self.searchd_error)
         # Each index finds its own documents, and its name tells the database they are in.
         self.assertEqual(self.found("office", "budget"), [1, 3])
         self.assertEqual(self.found("home", "budget"), [1])
@@ -495,8 +464,6 @@ class SearchServerTest(unittest.TestCase):
         self.assertEqual(self.found("office, home", "budget"), [1, 3])
 
     def test_queries_find_exactly_their_documents(self):
-        if self.searchd_error:
-            self.fail(self.searchd_error)
         m = self.marker_ids
         ascii_cases = [("@nic zx_marker_nick", m["nick"]), ("@nic ZX_Marker_NICK", m["nick"]),
                        ("@ext qzxkw", m["ext"]), ("@fname qzxkw", sorted(m["ext"] + m["name"]))]
@@ -533,6 +500,8 @@ class SearchServerTest(unittest.TestCase):
             ("shares", "@ext GZ", [9]),
             ("shares_parts", "@fname ригад", [17, 18]),
             ("shares_parts", "@nic оле", [11, 12, 13, 14]),
+            # a start is counted in bytes of UTF-8: one letter of a script of three bytes a letter is a start
+            ("names65001", "@fname ქ", [2]),
             # a field operator applies to the rest of the query, up to the next operator
             ("names1251", "@ext avi фильм", []),
             ("names1251", "фильм @ext avi", [12, 13]),
