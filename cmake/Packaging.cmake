@@ -3,7 +3,7 @@
 # POSIX systems get the usual layout: bin/Tolvane, share/man/man1/Tolvane.1, and share/doc/tolvane with the
 # README and the documents beside it, and an example configuration for Sphinx beside the sample database. A
 # Windows zip holds one folder: Tolvane.exe, README.txt (doc/windows.md) and LICENSE.txt, with Windows' line
-# ends so that any editor of Windows shows them, sphinx.conf and shares.dat.
+# ends so that any editor of Windows shows them, sphinx.conf, sphinx-distributed.conf and shares.dat.
 
 if(WIN32)
   install(TARGETS Tolvane RUNTIME DESTINATION .)
@@ -19,14 +19,16 @@ if(WIN32)
   endforeach()
   # The configuration names the folder the zip is meant to be unpacked to.
   include(cmake/ExampleConfig.cmake)
-  tolvane_example_config(${PROJECT_SOURCE_DIR}/examples/sphinx.conf ${PROJECT_BINARY_DIR}/package/sphinx.conf
-                         WINDOWS [[""C:\Program Files\Tolvane\Tolvane.exe" "C:\Program Files\Tolvane\shares.dat""]]
-                         [[C:\Sphinx\data]])
-  install(FILES ${PROJECT_BINARY_DIR}/package/sphinx.conf DESTINATION .)
+  tolvane_example_configs(WINDOWS ${PROJECT_BINARY_DIR}/package
+                          [[""C:\Program Files\Tolvane\Tolvane.exe" "C:\Program Files\Tolvane\shares.dat""]])
+  install(FILES ${PROJECT_BINARY_DIR}/package/sphinx.conf ${PROJECT_BINARY_DIR}/package/sphinx-distributed.conf
+          DESTINATION .)
 else()
   install(TARGETS Tolvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  install(FILES doc/searching.md doc/windows.md doc/development.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
+  # Every Markdown document of doc/, as tools/documents.py lists them.
+  file(GLOB documents CONFIGURE_DEPENDS doc/*.md)
+  install(FILES ${documents} DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
   # The licence and the changes as Debian keeps them: copyright in the machine-readable format, with the
   # text of LICENSE; changelog, compressed in the package (cmake/DebianCompress.cmake).
   file(READ LICENSE licence)

@@ -2,12 +2,14 @@
 """Writes examples/shares.dat, the sample share database: 30 records and a partial one at the end.
 
 Stored texts are in Windows-1251 (Cyrillic), so convert it with a Russian locale, e.g.
-LC_ALL=ru_RU.UTF-8 build/Tolvane examples/shares.dat. Run this again to rebuild the file.
+LC_ALL=ru_RU.UTF-8 build/Tolvane examples/shares.dat. Run this again to rebuild the file, or with --check to
+compare it (tools/generated.py).
 """
 import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import generated  # noqa: E402
 import sharedb  # noqa: E402
 
 TTH = [b"LWPNACQDBZRYXW3VHJVCJ64QBZNGHOHHHZWCLNQ", b"QYJ7XGTC7JFZ2SNZRXSJWBLVTNTCLGEF2QTGOGA",
@@ -71,12 +73,7 @@ def build():
     return b"".join(records) + record(b"partial", TTH[0], b"never.seen")[:100]
 
 
-TARGET = os.path.join(os.path.dirname(os.path.abspath(__file__)), "shares.dat")
+OUTPUTS = [generated.Whole("examples/shares.dat", build)]
 
 if __name__ == "__main__":
-    import argparse
-    # No arguments: any it is given, --help among them, is answered without writing anything.
-    argparse.ArgumentParser(description="Writes examples/shares.dat, the sample share database.").parse_args()
-    with open(TARGET, "wb") as f:
-        f.write(build())
-    print(f"wrote {TARGET}")
+    generated.main(OUTPUTS, "Writes examples/shares.dat, the sample share database.")

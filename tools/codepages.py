@@ -12,8 +12,8 @@
 The table is read line by line, as its own comment describes; a line that is not read as a row of its kind
 raises TableError, naming the line, so that no row can drop out of the tests unseen.
 
-Run as a script, it writes the lists of languages per code page into the documents that hold them, or with
---check says where a document's list is not what the table gives (tools/codepages.py -h).
+Run as a script, it writes the lists of languages per code page into the manual page, or with --check shows where
+they are not what the table gives (tools/codepages.py -h).
 """
 import os
 import re
@@ -22,9 +22,11 @@ from typing import NamedTuple
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import documents  # noqa: E402
+import generated  # noqa: E402
 
-ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+ROOT = generated.ROOT
 TABLE = os.path.join(ROOT, "src", "codepages", "CodePages.def")
+MANUAL = "doc/Tolvane.1.in"
 
 
 class TableError(Exception):
@@ -164,8 +166,7 @@ BY_NUMBER = {cp.number: cp for cp in ALL}
 
 # ---- The documents' lists of languages, made from the table ----
 
-# Each list is a part of a document, found by its markers (tools/documents.py): "codepages:latin" and
-# "codepages:scripts".
+# Each list is a part of the manual page, found by its markers: "codepages:latin" and "codepages:scripts".
 LISTS = ("latin", "scripts")
 
 
@@ -214,61 +215,32 @@ def render(name):
     raise ValueError(name)
 
 
-def written_documents():
-    """{path: its text with every list as the table gives it}, for the manual page, which holds the lists;
-    raises TableError where it does not hold each of them, or another document holds one."""
-    result, holders = {}, set()
+def outputs():
+    """The lists, each a part of the manual page, the users' reference (its markers: tools/generated.py)."""
+    try:
+        check_holders()
+    except TableError as error:
+        raise generated.GenerationError(str(error))
+    return [generated.Part(MANUAL, "codepages:" + name, lambda name=name: render(name)) for name in LISTS]
+
+
+def check_holders():
+    """Only the manual page holds the lists: raises TableError where another document holds one."""
     for path in documents.paths():
-        with open(path, encoding="utf-8") as f:
-            lines = f.read().split("\n")
-        try:
-            found = {name: documents.marked(lines, path, "codepages:" + name) for name in LISTS}
-        except documents.DocumentError as error:
-            raise TableError(str(error))
-        if any(found.values()) and documents.kind(path) != "man":
-            raise TableError(f"{path}: the lists of languages are the manual page's, the users' reference")
-        for name, (start, end, indent) in sorted(((n, w) for n, w in found.items() if w), key=lambda i: -i[1][0]):
-            lines[start:end] = [indent + line for line in render(name)]
-            holders.add(name)
-        if any(found.values()):
-            result[path] = "\n".join(lines)
-    missing = [f"the manual page holds no list {name!r}" for name in LISTS if name not in holders]
-    if missing:
-        raise TableError("; ".join(missing))
-    return result
+        if path == MANUAL:
+            continue
+        for name in LISTS:
+            try:
+                held = generated.read_part(path, "codepages:" + name)
+            except generated.GenerationError as error:
+                raise TableError(str(error))
+            if held is not None:
+                raise TableError(f"{path}: the lists of languages are the manual page's, the users' reference")
 
 
 def main():
-    import argparse
-    import difflib
-    parser = argparse.ArgumentParser(description="Writes the lists of languages per code page, made from "
-                                     "src/codepages/CodePages.def, into the documents that hold them between "
-                                     "their markers (tools/documents.py).")
-    parser.add_argument("--check", action="store_true",
-                        help="write nothing; show where a document differs, and exit 1 if one does")
-    args = parser.parse_args()
-    try:
-        written = written_documents()
-    except TableError as error:
-        sys.exit(f"codepages.py: {error}")
-    differ = False
-    for path, text in written.items():
-        with open(path, encoding="utf-8") as f:
-            old = f.read()
-        if old == text:
-            continue
-        differ = True
-        name = os.path.relpath(path, ROOT)
-        if args.check:
-            sys.stdout.writelines(difflib.unified_diff(old.splitlines(True), text.splitlines(True), name,
-                                                       f"{name} (from the table)"))
-        else:
-            with open(path, "w", encoding="utf-8") as f:
-                f.write(text)
-            print(f"{name}: written")
-    if args.check and differ:
-        sys.exit("codepages.py: the documents' lists are not what the table gives (above); write them with "
-                 "tools/codepages.py")
+    generated.main(outputs, "Writes the lists of languages per code page, made from src/codepages/CodePages.def, "
+                   "into the manual page between their markers.")
 
 
 if __name__ == "__main__":

@@ -1,17 +1,19 @@
-"""Every relative link of the documents resolves: README.md, the documents in doc/ and bench/README.md link
-files of the tree that exist, and every #anchor names a heading of the Markdown file it points into (as the
+"""Every relative link of the documents resolves: the Markdown documents (tools/documents.py) link files of the
+tree that exist, and every #anchor names a heading of the Markdown file it points into (as the
 forge that shows them makes anchors of headings).
 
 Run by CTest as the test "docs.links"; needs nothing but Python.
 """
-import glob
 import os
 import re
+import sys
 import unittest
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-DOCUMENTS = ["README.md", "bench/README.md", *sorted(os.path.relpath(p, ROOT) for p in
-                                                     glob.glob(os.path.join(ROOT, "doc", "*.md")))]
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+import documents  # noqa: E402
+
+DOCUMENTS = documents.markdown()
 LINK = re.compile(r"\[[^\]]*\]\(([^)\s]+)\)")
 FENCE = re.compile(r"^```.*?^```", re.M | re.S)
 

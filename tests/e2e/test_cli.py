@@ -11,7 +11,8 @@ import threading
 import time
 import unittest
 
-from tolvane_run import command, environment, report_head, run, sample_copy, sharedb
+from tolvane_run import command, environment, report_head, run, sample_copy
+import sharedb  # noqa: E402  (tools/, on the path that tolvane_run sets)
 
 rec, doc, feed = sharedb.record, sharedb.document, sharedb.feed
 TTH = b"T" * 39
@@ -135,17 +136,11 @@ class OutputCases(TempDirTest):
                                  (0, feed(doc(1, letter[locale].encode(), b"", b"", b"")), b""))
 
     def test_sample_database_matches_its_golden_feed(self):
-        # The golden feed is regenerated with TOLVANE_REGENERATE=1; its diff is the review.
-        golden = os.path.join(GOLDEN, "shares.feed")
-        status, out, err = self.run_converter(sample_copy(self.dir),
-                                              env=self.environment(LC_ALL="ru_RU.UTF-8"))
-        self.assertEqual((status, err), (0, b""))
-        if os.environ.get("TOLVANE_REGENERATE"):
-            os.makedirs(GOLDEN, exist_ok=True)
-            with open(golden, "wb") as f:
-                f.write(out)
-        with open(golden, "rb") as f:
-            self.assertEqual(out, f.read())
+        # tools/make-goldens writes the golden feed; its diff is the review.
+        with open(os.path.join(GOLDEN, "shares.feed"), "rb") as f:
+            golden = f.read()
+        self.assertEqual(self.run_converter(sample_copy(self.dir), env=self.environment(LC_ALL="ru_RU.UTF-8")),
+                         (0, golden, b""))
 
 
 class FailureCases(TempDirTest):

@@ -8,7 +8,8 @@ import shutil
 import tempfile
 import unittest
 
-from tolvane_run import environment, report_head, run, sharedb
+from tolvane_run import environment, report_head, run
+import sharedb  # noqa: E402  (tools/, on the path that tolvane_run sets)
 
 TTH = b"H" * 39
 

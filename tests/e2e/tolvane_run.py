@@ -12,10 +12,8 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+# The modules the tests share (tools/: sharedb, codepages, ...).
 sys.path.insert(0, os.path.join(ROOT, "tools"))
-
-import sharedb  # noqa: E402,F401  (re-exported for the tests)
-
 
 
 def sample_copy(folder):

@@ -106,6 +106,7 @@ class Installed(TempDirTest):
                                  "share/doc/tolvane/copyright", "share/doc/tolvane/doc/development.md",
                                  "share/doc/tolvane/doc/searching.md", "share/doc/tolvane/doc/windows.md",
                                  "share/doc/tolvane/examples/shares.dat",
+                                 "share/doc/tolvane/examples/sphinx-distributed.conf",
                                  "share/doc/tolvane/examples/sphinx.conf", "share/man/man1/Tolvane.1"])
         with open(os.path.join(self.docs, "copyright"), encoding="utf-8") as f:
             copyright_file = f.read()
@@ -140,7 +141,9 @@ class Installed(TempDirTest):
         data = os.path.join(self.dir, "data")
         os.mkdir(data)
         changed = conf.replace("/var/lib/tolvane", data)
-        self.assertEqual(changed.count(data), 6)
+        # Every file that the tree's copy keeps in build/sphinx is in that folder.
+        with open(os.path.join(ROOT, "examples", "sphinx.conf"), encoding="utf-8") as f:
+            self.assertEqual(changed.count(data), f.read().count("build/sphinx"))
         with open(os.path.join(self.dir, "sphinx.conf"), "w", encoding="utf-8") as f:
             f.write(changed)
         proc = sh(f"indexer --config {self.dir}/sphinx.conf --all")
@@ -163,6 +166,7 @@ class DebianPackage(TempDirTest):
                                  "./usr/share/doc/tolvane/doc/development.md",
                                  "./usr/share/doc/tolvane/doc/searching.md", "./usr/share/doc/tolvane/doc/windows.md",
                                  "./usr/share/doc/tolvane/examples/shares.dat",
+                                 "./usr/share/doc/tolvane/examples/sphinx-distributed.conf",
                                  "./usr/share/doc/tolvane/examples/sphinx.conf",
                                  "./usr/share/man/man1/Tolvane.1.gz"])
         # Debian's rules, as lintian checks them: no error and no warning.

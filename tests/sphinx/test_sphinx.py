@@ -491,8 +491,12 @@ class SearchServerTest(unittest.TestCase):
             ("cp1252", "@fname été", m["summer"]),
             ("cp1252", "@fname ÉTÉ", m["summer"]),
             ("cp1252", "@nic JOSÉ", m["summer"]),
-            # the sample database, as the shipped configuration indexes it
+            # the sample database, as the shipped configuration indexes it; with the queries of the steps of
+            # doc/searching.md
             ("shares", "@nic олег", [11, 12, 13, 14]),
+            ("shares", "отпуск @ext jpg", [11, 12]),
+            ("shares", "@fname отпуск @ext jpg", [11, 12]),
+            ("shares", "@ext jpg отпуск", []),
             ("shares", "@nic ОЛЕГ", [11, 12, 13, 14]),
             ("shares", "@fname бригада", [17, 18]),
             ("shares", "@fname tom jerry", [4]),

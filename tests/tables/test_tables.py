@@ -1,20 +1,17 @@
 """The tables kept in the tree against what they must agree with: the code pages' table as every script reads it
-(src/codepages/CodePages.def through tools/codepages.py), the documents' lists made from it, the letters that
-give a language in Latin script its code page, the expected code pages of the C library's locales
-(tests/unit/LocaleCodePages.txt), and the sample database and the script that makes it."""
+(src/codepages/CodePages.def through tools/codepages.py), the letters that give a language in Latin script its
+code page, and the expected code pages of the C library's locales (tests/unit/LocaleCodePages.txt). What is made
+from the tables is checked with the rest of what the tree keeps generated (tools/regenerate --check)."""
 import os
 import re
-import subprocess
 import sys
 import unicodedata
 import unittest
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
-sys.path.insert(0, os.path.join(ROOT, "examples"))
 
 import codepages  # noqa: E402
-import make_shares  # noqa: E402
 
 
 class CodePageTable(unittest.TestCase):
@@ -45,13 +42,6 @@ class CodePageTable(unittest.TestCase):
                 with self.assertRaisesRegex(codepages.TableError, r"^table:2: .*" + message):
                     codepages.read(good + "\n" + line + "\n", "table")
         self.assertEqual(codepages.read("// a comment\n\n" + good, "table")["SCRIPT"], [["Latn", 1252, "Latin"]])
-
-    def test_documents_hold_the_lists_the_table_gives(self):
-        # The manual page holds them, found by their markers.
-        for path, text in codepages.written_documents().items():
-            with self.subTest(os.path.relpath(path, ROOT)):
-                with open(path, encoding="utf-8") as f:
-                    self.assertEqual(f.read(), text, "write the lists with tools/codepages.py")
 
 
 # The code pages that hold Latin letters.
@@ -137,20 +127,6 @@ class LocaleCodePages(unittest.TestCase):
             with self.subTest(cp.number):
                 self.assertEqual(expected.get(cp.locale, expected.get(cp.locale + ".UTF-8")), str(cp.number))
 
-
-
-class SampleDatabase(unittest.TestCase):
-    def test_is_what_its_script_makes(self):
-        with open(make_shares.TARGET, "rb") as f:
-            self.assertEqual(f.read(), make_shares.build(), "write it with python3 examples/make_shares.py")
-
-    def test_script_refuses_arguments_and_writes_nothing_then(self):
-        before = os.stat(make_shares.TARGET).st_mtime_ns
-        for args in (["--help"], ["--check"], ["extra"]):
-            with self.subTest(args=args):
-                proc = subprocess.run([sys.executable, make_shares.__file__] + args, capture_output=True, timeout=60)
-                self.assertEqual(proc.returncode, 0 if args == ["--help"] else 2, proc.stderr)
-        self.assertEqual(os.stat(make_shares.TARGET).st_mtime_ns, before)
 
 
 if __name__ == "__main__":

@@ -28,7 +28,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 import test_cli  # noqa: E402
 import codepages  # noqa: E402
-from tolvane_run import ROOT, command, index_settings, report_head, sharedb  # noqa: E402
+from tolvane_run import ROOT, command, index_settings, report_head  # noqa: E402
+import sharedb  # noqa: E402
 
 rec, doc, feed = sharedb.record, sharedb.document, sharedb.feed
 TTH = b"T" * 39
@@ -459,7 +460,8 @@ class ReleaseZip(WineTest):
 
     def test_contents(self):
         self.assertEqual(sorted(os.listdir(self.folder)),
-                         ["LICENSE.txt", "README.txt", "Tolvane.exe", "shares.dat", "sphinx.conf"])
+                         ["LICENSE.txt", "README.txt", "Tolvane.exe", "shares.dat", "sphinx-distributed.conf",
+                          "sphinx.conf"])
         # The Windows guide and the licence, with Windows' line ends, so that any editor of Windows shows them.
         for name, source in (("README.txt", "doc/windows.md"), ("LICENSE.txt", "LICENSE")):
             with open(os.path.join(self.folder, name), "rb") as f, open(os.path.join(ROOT, source), "rb") as g:
