@@ -7,7 +7,9 @@
         ...
     codepages.NUMBERS                 # (874, 1250, ..., 65001)
     codepages.BY_NUMBER[932].lead     # [(0x81, 0x9F), (0xE0, 0xFC)]
-    codepages.LANGUAGES, SCRIPTS, LATIN, TERRITORIES, MODIFIERS   # the other kinds of row, in table order
+    codepages.LATIN_CODE_PAGES        # (1250, 1252, 1254, 1257, 1258): those whose script is Latin
+    codepages.USER_DEFINED, PRIVATE_USE, SCRIPTS, LANGUAGES, LATIN, TERRITORIES, MODIFIERS   # the other kinds of
+                                                                                             # row, in table order
 
 The table is read line by line, as its own comment describes; a line that is not read as a row of its kind
 raises TableError, naming the line, so that no row can drop out of the tests unseen.
@@ -36,12 +38,24 @@ class TableError(Exception):
 class CodePage(NamedTuple):
     number: int
     kind: str            # SingleByte, DoubleByte or Utf8
+    holds: str           # the script (ISO 15924) of its characters beyond ASCII; '' for UTF-8, which holds all
     lead: list           # [(first, last), ...] lead-byte ranges of a double-byte code page
     script: str          # the one script whose languages Windows gives it; '' for none or several
     languages: list      # languages of Latin script it is given rather than 1252
-    converter: str       # the C library's (iconv's) name; empty for UTF-8
+    converter: str       # glibc's iconv name; empty for UTF-8
     charsets: list       # other names of it in a locale's charset part
     locale: str          # a locale whose ANSI code page it is, for the tests
+
+
+class UserDefined(NamedTuple):
+    code_page: int
+    first: int           # the first pair, lead byte first: every lead byte from its to last's ...
+    last: int            # ... with every byte after it from first's to last's
+
+
+class PrivateUse(NamedTuple):
+    code_page: int
+    what: str            # the pairs besides the user-defined ones that Windows maps to the private use area
 
 
 class Script(NamedTuple):
@@ -76,7 +90,9 @@ class Modifier(NamedTuple):
 KINDS = ("SingleByte", "DoubleByte", "Utf8")
 # Each kind of row: its fields, as int, str (a quoted text) or kind (a name of KINDS).
 ROWS = {
-    "CODE_PAGE": [int, "kind", int, int, int, int, str, str, str],
+    "CODE_PAGE": [int, "kind", str, int, int, int, int, str, str, str],
+    "USER_DEFINED": [int, int, int],
+    "PRIVATE_USE": [int, str],
     "SCRIPT": [str, int, str],
     "LANGUAGE": [str, str, str],
     "LATIN": [str, int, str],
@@ -84,6 +100,8 @@ ROWS = {
     "MODIFIER": [str, str],
 }
 _ROW = re.compile(r"([A-Z_]+)\((.*)\)")
+# The defaults of the kinds of row, and their end: the lines C++ needs, which name a kind and nothing else.
+_DEFAULT = re.compile(r"#(?:ifndef ([A-Z_]+)|define ([A-Z_]+)\(([^()]*)\)|endif|undef ([A-Z_]+))")
 _TEXT = re.compile(r'"([^",\\]*)"')
 
 
@@ -110,6 +128,14 @@ def read(text, source=TABLE):
         stripped = line.strip()
         if not stripped or stripped.startswith("//"):
             continue
+        default = _DEFAULT.fullmatch(stripped)
+        if default:
+            kind = next((name for name in default.groups()[:2] + default.groups()[3:] if name), None)
+            if kind is not None and kind not in ROWS:
+                raise TableError(f"{where}: {kind} is no kind of row")
+            if default.group(2) and len(default.group(3).split(", ")) != len(ROWS[kind]):
+                raise TableError(f"{where}: the default of {kind} takes other fields than its rows: {line!r}")
+            continue
         match = _ROW.fullmatch(stripped)
         if not match or match.group(1) not in ROWS:
             raise TableError(f"{where}: not a row of the table: {line!r}")
@@ -127,40 +153,59 @@ def _load(rows):
     latin = [Latin(*row) for row in rows["LATIN"]]
     territories = [Territory(*row) for row in rows["TERRITORY"]]
     modifiers = [Modifier(*row) for row in rows["MODIFIER"]]
+    user_defined = [UserDefined(*row) for row in rows["USER_DEFINED"]]
+    private_use = [PrivateUse(*row) for row in rows["PRIVATE_USE"]]
     code_pages = []
-    for number, kind, first, last, first2, last2, converter, charsets, locale in rows["CODE_PAGE"]:
+    for number, kind, holds, first, last, first2, last2, converter, charsets, locale in rows["CODE_PAGE"]:
         own = [s.code for s in scripts if s.code_page == number]
-        code_pages.append(CodePage(number, kind, [(a, b) for a, b in ((first, last), (first2, last2)) if a],
+        code_pages.append(CodePage(number, kind, holds, [(a, b) for a, b in ((first, last), (first2, last2)) if a],
                                    own[0] if len(own) == 1 else "",
                                    [row.language for row in latin if row.code_page == number], converter,
                                    charsets.split(), locale))
-    # Every row names what other rows define, once.
+    # Every row names what other rows define, once, and the facts agree.
     numbers = [cp.number for cp in code_pages]
+    by_number = {cp.number: cp for cp in code_pages}
     script_codes = [s.code for s in scripts]
     language_codes = [lang.code for lang in languages]
     problems = [f"{what} {key} twice" for what, keys in (("code page", numbers), ("script", script_codes),
                                                          ("language", language_codes),
                                                          ("LATIN row of", [row.language for row in latin]))
                 for key in sorted(set(keys), key=str) if keys.count(key) > 1]
+    problems += [f"code page {cp.number}: no script {cp.holds!r}" for cp in code_pages
+                 if (cp.holds not in script_codes) != (cp.kind == "Utf8")]
     problems += [f"script {s.code}: no code page {s.code_page}" for s in scripts if s.code_page not in numbers]
+    problems += [f"script {s.code}: code page {s.code_page} holds {by_number[s.code_page].holds!r}"
+                 for s in scripts if s.code_page in by_number and by_number[s.code_page].kind != "Utf8"
+                 and by_number[s.code_page].holds != s.code]
     problems += [f"language {lang.code}: no script {lang.script}" for lang in languages
                  if lang.script not in script_codes]
-    problems += [f"LATIN {row.language}: no such language, or no code page {row.code_page}" for row in latin
-                 if row.language not in language_codes or row.code_page not in numbers]
+    problems += [f"LATIN {row.language}: no such language, or no Latin code page {row.code_page}" for row in latin
+                 if row.language not in language_codes or getattr(by_number.get(row.code_page), "holds", "") != "Latn"]
     problems += [f"TERRITORY {row.who} {row.territory}: no such language or script, or no script {row.script}"
                  for row in territories
                  if (row.who not in language_codes and row.who not in script_codes) or row.script not in script_codes]
     problems += [f"MODIFIER {row.name}: no script {row.script}" for row in modifiers if row.script not in script_codes]
+    for row in [*user_defined, *private_use]:
+        cp = by_number.get(row.code_page)
+        if cp is None or cp.kind != "DoubleByte":
+            problems.append(f"{type(row).__name__} of {row.code_page}: no double-byte code page")
+        elif isinstance(row, UserDefined) and not (
+                row.first <= row.last and row.first & 0xFF <= row.last & 0xFF and
+                all(any(a <= lead <= b for a, b in cp.lead) for lead in range(row.first >> 8, (row.last >> 8) + 1))):
+            problems.append(f"USER_DEFINED {row.first:04X}-{row.last:04X} of {cp.number}: not a range of pairs "
+                            "of its lead bytes")
     if not code_pages:
         problems.append("no code page")
     if problems:
         raise TableError(f"{TABLE}: " + "; ".join(problems))
-    return tuple(code_pages), tuple(scripts), tuple(languages), tuple(latin), tuple(territories), tuple(modifiers)
+    return (tuple(code_pages), tuple(user_defined), tuple(private_use), tuple(scripts), tuple(languages), tuple(latin),
+            tuple(territories), tuple(modifiers))
 
 
 with open(TABLE, encoding="utf-8") as _file:
-    ALL, SCRIPTS, LANGUAGES, LATIN, TERRITORIES, MODIFIERS = _load(read(_file.read()))
+    ALL, USER_DEFINED, PRIVATE_USE, SCRIPTS, LANGUAGES, LATIN, TERRITORIES, MODIFIERS = _load(read(_file.read()))
 NUMBERS = tuple(cp.number for cp in ALL)
+LATIN_CODE_PAGES = tuple(cp.number for cp in ALL if cp.holds == "Latn")
 BY_NUMBER = {cp.number: cp for cp in ALL}
 
 

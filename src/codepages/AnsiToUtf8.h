@@ -44,8 +44,8 @@ public:
   // asked). Raises EEncodingError when the table is not available.
   TAnsiToUtf8(int CodePage, const codepages::TCharacterTable& Table);
 
-  // True where a character can take more than one byte (932, 936, 949, 950 and 65001): removing a byte can
-  // then join the bytes around it into one character.
+  // True where a character can take more than one byte (the double-byte code pages and UTF-8): removing a byte
+  // can then join the bytes around it into one character.
   bool IsMultiByte() const { return FMultiByte; }
 
   // The UTF-8 form of each byte that is no lead byte (U+FFFD where the code page defines none), and of each

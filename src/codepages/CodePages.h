@@ -24,6 +24,7 @@ struct TByteRange {
 struct TCodePage {
   int Number;
   TKind Kind;
+  std::string_view Script;
   TByteRange Lead[2]; // where the lead bytes of a double-byte code page lie
   std::string_view Converter, Charsets, Locale;
 };
@@ -47,70 +48,32 @@ struct TModifier {
   std::string_view Name, Script;
 };
 
-// Each array takes the rows of one kind: while it reads the table, that kind's macro makes an element and
-// the others make nothing.
-#define TOLVANE_NO_ROW(...)
-#define CODE_PAGE TOLVANE_NO_ROW
-#define SCRIPT TOLVANE_NO_ROW
-#define LANGUAGE TOLVANE_NO_ROW
-#define LATIN TOLVANE_NO_ROW
-#define TERRITORY TOLVANE_NO_ROW
-#define MODIFIER TOLVANE_NO_ROW
-
-#undef CODE_PAGE
-#define CODE_PAGE(Number, Kind, LeadFirst, LeadLast, LeadFirst2, LeadLast2, Converter, Charsets, Locale)               \
-  {Number, TKind::Kind, {{LeadFirst, LeadLast}, {LeadFirst2, LeadLast2}}, Converter, Charsets, Locale},
+// The rows of each kind, in the table's order; the table makes nothing of the kinds not defined.
 inline constexpr TCodePage All[] = {
+#define CODE_PAGE(Number, Kind, Script, LeadFirst, LeadLast, LeadFirst2, LeadLast2, Converter, Charsets, Locale)       \
+  {Number, TKind::Kind, Script, {{LeadFirst, LeadLast}, {LeadFirst2, LeadLast2}}, Converter, Charsets, Locale},
 #include "codepages/CodePages.def"
 };
-#undef CODE_PAGE
-#define CODE_PAGE TOLVANE_NO_ROW
-
-#undef SCRIPT
-#define SCRIPT(Code, CodePage, Name) {Code, CodePage, Name},
 inline constexpr TScript Scripts[] = {
+#define SCRIPT(Code, CodePage, Name) {Code, CodePage, Name},
 #include "codepages/CodePages.def"
 };
-#undef SCRIPT
-#define SCRIPT TOLVANE_NO_ROW
-
-#undef LANGUAGE
-#define LANGUAGE(Code, Script, Name) {Code, Script, Name},
 inline constexpr TLanguage Languages[] = {
+#define LANGUAGE(Code, Script, Name) {Code, Script, Name},
 #include "codepages/CodePages.def"
 };
-#undef LANGUAGE
-#define LANGUAGE TOLVANE_NO_ROW
-
-#undef LATIN
-#define LATIN(Language, CodePage, Letters) {Language, CodePage, Letters},
 inline constexpr TLatin Latin[] = {
+#define LATIN(Language, CodePage, Letters) {Language, CodePage, Letters},
 #include "codepages/CodePages.def"
 };
-#undef LATIN
-#define LATIN TOLVANE_NO_ROW
-
-#undef TERRITORY
-#define TERRITORY(Who, Territory, Script) {Who, Territory, Script},
 inline constexpr TTerritory Territories[] = {
+#define TERRITORY(Who, Territory, Script) {Who, Territory, Script},
 #include "codepages/CodePages.def"
 };
-#undef TERRITORY
-#define TERRITORY TOLVANE_NO_ROW
-
-#undef MODIFIER
-#define MODIFIER(Name, Script) {Name, Script},
 inline constexpr TModifier Modifiers[] = {
+#define MODIFIER(Name, Script) {Name, Script},
 #include "codepages/CodePages.def"
 };
-
-#undef CODE_PAGE
-#undef SCRIPT
-#undef LANGUAGE
-#undef LATIN
-#undef TERRITORY
-#undef MODIFIER
-#undef TOLVANE_NO_ROW
 
 // A code page's table as a system has it, asked one character at a time: what the decoder is made from
 // (AnsiToUtf8.h). The program's is the system's own (sys::TCodePageTable, platform/System.h).

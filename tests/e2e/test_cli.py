@@ -84,17 +84,12 @@ class OutputCases(TempDirTest):
              feed(doc(1, b"n", b"dir.old\\file", b"", b""))),
             ("Windows-1252 by default", rec(b"Jos\xe9", b"", b"\x80.txt"), ["DB"], {},
              feed(doc(1, "José".encode(), "€.txt".encode(), b"", b"txt"))),
+            # The locale variables, in their order: test_locale_variables_in_order.
             ("Windows-1251 from LC_ALL", rec("Олег".encode("cp1251"), b"", "Фильм.avi".encode("cp1251")), ["DB"],
-             {"LC_ALL": "ru_RU.UTF-8", "LANG": "ja_JP.UTF-8"},
+             {"LC_ALL": "ru_RU.UTF-8"},
              feed(doc(1, "Олег".encode(), "Фильм.avi".encode(), b"", b"avi"))),
-            ("Windows-1251 from LC_CTYPE", rec(b"\xc0", b"", b""), ["DB"], {"LC_CTYPE": "uk_UA.UTF-8"},
-             feed(doc(1, "А".encode(), b"", b"", b""))),
-            ("empty LC_ALL is skipped", rec(b"\xc0", b"", b""), ["DB"], {"LC_ALL": "", "LANG": "ru_RU.UTF-8"},
-             feed(doc(1, "А".encode(), b"", b"", b""))),
             ("Shift-JIS from LANG", rec("太郎".encode("cp932"), b"", "表\\写真.jpg".encode("cp932")), ["DB"],
              {"LANG": "ja_JP.UTF-8"}, feed(doc(1, "太郎".encode(), "表\\写真.jpg".encode(), b"", b"jpg"))),
-            ("LC_CTYPE before LANG", rec(b"\xc0", b"", b""), ["DB"], {"LC_CTYPE": "el_GR.UTF-8", "LANG": "ru_RU.UTF-8"},
-             feed(doc(1, "ΐ".encode(), b"", b"", b""))),
             # UTF-8 (65001, the code page of a system whose script no ANSI code page holds): a name cut inside
             # its last character by the field's 255 bytes ends in U+FFFD; U+FFFF is no XML character.
             ("UTF-8 cut by the field's end", rec("Zoë\uffff".encode(), b"", ("\u00e9" * 128).encode()[:255]), ["DB"],

@@ -141,9 +141,9 @@ class Installed(TempDirTest):
         data = os.path.join(self.dir, "data")
         os.mkdir(data)
         changed = conf.replace("/var/lib/tolvane", data)
-        # Every file that the tree's copy keeps in build/sphinx is in that folder.
+        # Every setting that the tree's copy points into build/sphinx points into that folder.
         with open(os.path.join(ROOT, "examples", "sphinx.conf"), encoding="utf-8") as f:
-            self.assertEqual(changed.count(data), f.read().count("build/sphinx"))
+            self.assertEqual(changed.count(data), len(re.findall(r"=\s*build/sphinx", f.read())))
         with open(os.path.join(self.dir, "sphinx.conf"), "w", encoding="utf-8") as f:
             f.write(changed)
         proc = sh(f"indexer --config {self.dir}/sphinx.conf --all")

@@ -18,9 +18,9 @@ class CodePageTable(unittest.TestCase):
     def test_every_row_is_read(self):
         # As many rows as the file has lines that are neither empty nor comments: none drops out.
         with open(codepages.TABLE, encoding="utf-8") as f:
-            lines = [line for line in f.read().splitlines() if line.strip() and not line.strip().startswith("//")]
-        read = (codepages.ALL, codepages.SCRIPTS, codepages.LANGUAGES, codepages.LATIN, codepages.TERRITORIES,
-                codepages.MODIFIERS)
+            lines = [line for line in f.read().splitlines() if line.strip() and not line.strip().startswith(("//", "#"))]
+        read = (codepages.ALL, codepages.USER_DEFINED, codepages.PRIVATE_USE, codepages.SCRIPTS, codepages.LANGUAGES,
+                codepages.LATIN, codepages.TERRITORIES, codepages.MODIFIERS)
         self.assertEqual(sum(len(rows) for rows in read), len(lines))
 
     def test_a_line_the_reader_cannot_read_fails_loudly(self):
@@ -34,8 +34,12 @@ class CodePageTable(unittest.TestCase):
             ('SCRIPT(Latn, 1252, "Latin")', "not a text in double quotes"),
             ('SCRIPT("Latn", "1252", "Latin")', "not a number"),
             ('SCRIPT("Latn", 1252, "Latin, Roman")', "has 3 fields, not 4"),
-            ('CODE_PAGE(874, Single, 0, 0, 0, 0, "CP874", "", "th_TH")', "not a kind of code page"),
-            ("#define SCRIPT(...)", "not a row"),
+            ('CODE_PAGE(874, Single, "Thai", 0, 0, 0, 0, "CP874", "", "th_TH")', "not a kind of code page"),
+            ("#define SCRIPT(...)", "the default of SCRIPT takes other fields"),
+            ("#define SCRIPT(Code, CodePage)", "the default of SCRIPT takes other fields"),
+            ("#ifndef SCRIPTS", "SCRIPTS is no kind of row"),
+            ("#if SCRIPT", "not a row"),
+            ("#define SCRIPT(Code, CodePage, Name) {Code},", "not a row"),
         ]
         for line, message in cases:
             with self.subTest(line):
@@ -44,8 +48,30 @@ class CodePageTable(unittest.TestCase):
         self.assertEqual(codepages.read("// a comment\n\n" + good, "table")["SCRIPT"], [["Latn", 1252, "Latin"]])
 
 
+    def test_rows_that_disagree_fail_loudly(self):
+        table = ['CODE_PAGE(1251, SingleByte, "Cyrl", 0, 0, 0, 0, "CP1251", "", "ru_RU")',
+                 'CODE_PAGE(1252, SingleByte, "Latn", 0, 0, 0, 0, "CP1252", "", "en_US")',
+                 'CODE_PAGE(936, DoubleByte, "Hans", 0x81, 0xFE, 0, 0, "CP936", "GBK", "zh_CN")',
+                 'SCRIPT("Latn", 1252, "Latin")', 'SCRIPT("Cyrl", 1251, "Cyrillic")', 'SCRIPT("Hans", 936, "Chinese")',
+                 'LANGUAGE("pl", "Latn", "Polish")']
+        codepages._load(codepages.read("\n".join(table)))  # agrees
+        cases = [
+            ('CODE_PAGE(1250, SingleByte, "Latin", 0, 0, 0, 0, "CP1250", "", "pl_PL")', "no script 'Latin'"),
+            ('SCRIPT("Grek", 1251, "Greek")', "code page 1251 holds 'Cyrl'"),
+            ('LATIN("pl", 1251, "")', "no Latin code page 1251"),
+            ('USER_DEFINED(1251, 0xAAA1, 0xAFFE)', "of 1251: no double-byte code page"),
+            ('USER_DEFINED(936, 0x40A1, 0x80FE)', "not a range of pairs of its lead bytes"),
+            ('USER_DEFINED(936, 0xAAFE, 0xAFA1)', "not a range of pairs of its lead bytes"),
+            ('PRIVATE_USE(932, "the holes")', "of 932: no double-byte code page"),
+        ]
+        for row, message in cases:
+            with self.subTest(row):
+                with self.assertRaisesRegex(codepages.TableError, re.escape(message)):
+                    codepages._load(codepages.read("\n".join(table + [row])))
+
+
 # The code pages that hold Latin letters.
-LATIN_CODE_PAGES = (1250, 1252, 1254, 1257, 1258)
+LATIN_CODE_PAGES = codepages.LATIN_CODE_PAGES
 
 
 def best_code_pages(letters):

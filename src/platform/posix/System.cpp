@@ -245,7 +245,8 @@ int AnsiCodePage() {
   for (const char* Variable : {"LC_ALL", "LC_CTYPE", "LANG"})
     if (const char* Value = std::getenv(Variable); Value != nullptr && *Value != '\0')
       return codepages::OfLocale(Value);
-  return 1252;
+  // None set: the C library's default locale.
+  return codepages::OfLocale("C");
 }
 
 void StdErrorWriteReport(std::string_view Text) { StdErrorWrite(Text.data(), Text.size()); }
