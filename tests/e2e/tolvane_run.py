@@ -50,7 +50,10 @@ def command():
 
 
 def environment(**variables):
+    """PATH, and the variables given; and those of a coverage build's counters (GCOV_...), so that a run writes
+    its counts where the build says and keeps their complaints off the streams the tests read."""
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+    env.update((name, value) for name, value in os.environ.items() if name.startswith("GCOV_"))
     env.update(variables)
     return env
 
