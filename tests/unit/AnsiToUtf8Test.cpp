@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <stdexcept>
 
 using namespace std::string_literals;
 
@@ -246,6 +247,32 @@ TEST(AnsiToUtf8Test, EverySequenceOfTheUtf8CodePage) {
           ASSERT_EQ(Utf8, Stored + Ascii);
         }
       }
+}
+
+// A table of the system that answers otherwise than Windows' do, for what the decoder makes of it: a byte it
+// defines no character for, or gives a lone surrogate unit, is U+FFFD; one whose plain bytes are not themselves
+// could not be copied sixteen at a time, and is refused.
+class TOddTable final : public codepages::TCharacterTable {
+public:
+  explicit TOddTable(int OddAscii = -1) : FOddAscii(OddAscii) {}
+  bool Available() const override { return true; }
+  int Character(std::string_view Bytes) const override {
+    const auto Byte = static_cast<unsigned char>(Bytes[0]);
+    if (Byte == 0xC0)
+      return -1;
+    if (Byte == 0xC1)
+      return 0xDC00;
+    return Byte == FOddAscii ? '?' : Byte;
+  }
+
+private:
+  int FOddAscii;
+};
+
+TEST(AnsiToUtf8Test, WhatATableGivesThatIsNoCharacter) {
+  EXPECT_EQ(TAnsiToUtf8(1252, TOddTable()).Convert("a\xC0\xC1\xE9"), "a\xEF\xBF\xBD\xEF\xBF\xBD\xC3\xA9");
+  for (const int Byte : {0x20, 'A', 0x7E})
+    EXPECT_THROW(TAnsiToUtf8(1252, TOddTable(Byte)), std::logic_error) << Byte;
 }
 
 TEST(AnsiToUtf8Test, CodePageTheSystemCannotDecodeIsAnError) {
