@@ -271,7 +271,7 @@ private:
 
 TEST(AnsiToUtf8Test, WhatATableGivesThatIsNoCharacter) {
   EXPECT_EQ(TAnsiToUtf8(1252, TOddTable()).Convert("a\xC0\xC1\xE9"), "a\xEF\xBF\xBD\xEF\xBF\xBD\xC3\xA9");
-  for (const int Byte : {0x20, 'A', 0x7E})
+  for (const int Byte : {0x20, int{'A'}, 0x7E})
     EXPECT_THROW(TAnsiToUtf8(1252, TOddTable(Byte)), std::logic_error) << Byte;
 }
 

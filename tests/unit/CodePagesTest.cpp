@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace tolvane::codepages {
@@ -57,6 +58,11 @@ TEST(CodePageOfLocaleTest, Cases) {
       {"be-Latn-BY", 1250},
       {"tt-Latn", 1254},
       {"kk-Latn", 1254},
+      // A script no row names gives UTF-8; subtags of other characters are no script and no territory.
+      {"de-Qaaa", 65001},
+      {"zh-Han~", 936},
+      {"zh-Hant-4a9", 950},
+      {"ru-R5", 1251},
       // Case does not matter in any part of a name.
       {"RU_ru", 1251},
       {"ZH_tw", 950},
@@ -109,7 +115,9 @@ TEST(CodePageOfLocaleTest, Cases) {
       {"en_US.CP1251@euro", 1251},
       {"ru_RU.CP65001", 65001},
       {"hi_IN.CP1252", 1252},
-      // Other charsets leave it to the language.
+      // Other charsets leave it to the language: a number of another code page, or none.
+      {"ru_RU.CP12a1", 1251},
+      {"ru_RU.CP1-21", 1251},
       {"ru_RU.CP866", 1251},
       {"en_US.CP1259", 1252},
       {"ru_RU.CP", 1251},
@@ -118,6 +126,17 @@ TEST(CodePageOfLocaleTest, Cases) {
   // clang-format on
   for (const auto& [Locale, CodePage] : Cases)
     EXPECT_EQ(OfLocale(Locale), CodePage) << Locale;
+}
+
+// Lead bytes are those of the double-byte code pages' rows, at the ends of their ranges; no other code page has any.
+TEST(CodePageOfLocaleTest, LeadBytes) {
+  const std::tuple<int, unsigned char, bool> Cases[] = {
+      {932, 0x80, false}, {932, 0x81, true},   {932, 0x9F, true},    {932, 0xA0, false},   {932, 0xDF, false},
+      {932, 0xE0, true},  {932, 0xFC, true},   {932, 0xFD, false},   {936, 0x81, true},    {936, 0xFE, true},
+      {936, 0xFF, false}, {1252, 0x81, false}, {65001, 0xC3, false}, {12345, 0x81, false},
+  };
+  for (const auto& [CodePage, Byte, Lead] : Cases)
+    EXPECT_EQ(IsLeadByte(CodePage, Byte), Lead) << CodePage << " " << int{Byte};
 }
 
 // Every name of each code page of the table as a charset part, in every case, with the language of another code
