@@ -7,7 +7,7 @@
 // inject EINTR, short transfers, EAGAIN, EPIPE, ENOSPC or EIO, a file that cannot be opened, locked, sized or
 // sought, or a converter that cannot be loaded, without root or special devices, and put the table back
 // afterwards. The program itself never changes it. A call through the table is one call through a function
-// pointer, as the reads and writes of every record have always been.
+// pointer: the reads and writes of the records cost nothing more for it.
 #pragma once
 
 #include <dlfcn.h>    // dladdr: the image base for report addresses
