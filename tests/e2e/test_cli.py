@@ -141,22 +141,6 @@ class OutputCases(TempDirTest):
 class FailureCases(TempDirTest):
     """Runs that fail, on every build: the output handed over before the failure, one report, status 1."""
 
-    # A run whose database read fails, and the I/O result that failure gives: on POSIX systems a preloaded
-    # shim fails read() with EIO (tests/fault/FaultShim.cpp).
-    READ_ERROR = rb"1117"
-
-    def run_with_failing_read(self, path, good_bytes, data=None):
-        """(status, stdout, stderr) of a run on path whose reads deliver good_bytes and then fail; data, if given,
-        arrives on standard input."""
-        shim = os.environ.get("TOLVANE_FAULT_SHIM")
-        if not shim:
-            self.skipTest("TOLVANE_FAULT_SHIM names no shim")
-        proc = subprocess.run(command() + [path], input=data, stdin=None if data is not None else subprocess.DEVNULL,
-                              capture_output=True, timeout=60,
-                              env=self.environment(LD_PRELOAD=shim, TOLVANE_FAULT_READ_FAIL_AFTER=str(good_bytes),
-                                                   ASAN_OPTIONS="verify_asan_link_order=0"))
-        return proc.returncode, proc.stdout, proc.stderr
-
     def test_full_disk(self):
         with open("/dev/full", "wb") as full:
             status, _, err = self.run_converter(self.big_db(3), stdout=full)
@@ -199,19 +183,6 @@ class FailureCases(TempDirTest):
                                                              for i in range(1500)))
         self.assertReport(err, b"EInOutError", rb"Read beyond end of file")
         self.assertEqual(status, 1)
-
-    def test_failed_read_ends_the_run_after_the_whole_documents_before_it(self):
-        # 1200 records, more than one read-ahead buffer (782 records); reads deliver 100.5 records, then fail.
-        # Through a pipe, which is read ahead, the read that fails may be one made to learn whether another
-        # record follows: the run still ends after the whole documents before it.
-        data = b"".join(rec(b"n%d" % i, TTH, b"Tom & Jerry %d.avi" % i) for i in range(1200))
-        documents = b"".join(doc(i + 1, b"n%d" % i, b"Tom &amp; Jerry %d.avi" % i, TTH, b"avi") for i in range(100))
-        for way, path, stdin in (("a file", self.db(data), None), ("a pipe", "/dev/stdin", data)):
-            with self.subTest(way):
-                status, out, err = self.run_with_failing_read(path, 100 * 335 + 167, stdin)
-                self.assertEqual(out, sharedb.FEED_HEADER + documents)
-                self.assertReport(err, b"EInOutError", rb"I/O error " + self.READ_ERROR)
-                self.assertEqual(status, 1)
 
 
 class PosixFailureCases(TempDirTest):

@@ -5,7 +5,7 @@
 //   tolvane_system_table CODEPAGE     the listing of CodePageListing.h on standard output; status 1 when the
 //                                     C library cannot convert the code page, 2 for a wrong command line
 #include "CodePageListing.h"
-#include "platform/posix/SystemHooks.h"
+#include "platform/posix/WindowsCharacters.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +15,7 @@ int main(int Argc, char** Argv) {
     std::fprintf(stderr, "usage: tolvane_system_table CODEPAGE\n");
     return 2;
   }
-  tolvane::sys::hooks::WindowsOnly = [](int, std::string_view) { return -1; };
+  tolvane::sys::GAddWindowsCharacters = false;
   const int CodePage = std::atoi(Argv[1]);
   const std::string Text = tolvane::tables::ListCodePage(CodePage);
   if (Text.empty()) {

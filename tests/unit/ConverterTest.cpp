@@ -1,5 +1,6 @@
 // ConverterTest.cpp - the conversion loop: past 2^31 records, fields of every length, streams of other records.
-// (A read of the database that fails midway: PosixSystemTest.cpp, through the POSIX system-call hooks.)
+// (A read or a seek of the database that fails midway: PosixSystemTest.cpp, through the POSIX layer's table of
+// system calls.)
 #include "Tolvane/Converter.h"
 #include "RecordingSink.h"
 #include "TempFile.h"

@@ -1,13 +1,16 @@
-// PosixSystemTest.cpp - the POSIX write primitive and error codes, with system calls replaced through the
-// hooks; and what the POSIX side does in its own way: error texts, files changed while held, a failed read
-// under the conversion loop, the converter of a code page and the characters it lacks.
+// PosixSystemTest.cpp - the POSIX layer with its calls into the system faked through its table
+// (posix/SystemCalls.h): the write primitive, the I/O result codes of failed calls, opening and sizing a file,
+// faults of reading the database under the conversion loop, the converter of a code page that cannot be opened;
+// and what the POSIX side does in its own way: error texts, files changed while held, pipes, the characters
+// the C library's converters lack.
 #include "BigDB/RecordStream.h"
 #include "RecordingSink.h"
 #include "TempFile.h"
 #include "Tolvane/Converter.h"
+#include "Tolvane/ErrorReport.h"
 #include "errors/Exceptions.h"
 #include "platform/System.h"
-#include "platform/posix/SystemHooks.h"
+#include "platform/posix/SystemCalls.h"
 #include "platform/posix/WindowsCharacters.h"
 
 #include <gtest/gtest.h>
@@ -24,30 +27,25 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace tolvane::sys {
 namespace {
 
-// A system-call hook pointed at a fake for as long as the guard lives, and put back when it goes, on every way
-// out of a test.
-template <typename TFunction> class THookGuard {
+// The system-call table as a test found it, put back whole when the guard goes, on every way out of the test;
+// meanwhile the test points calls at fakes by name (SystemCalls.read = ...).
+class TSystemCallsGuard {
 public:
-  THookGuard(TFunction& Hook, TFunction Fake) : FHook(Hook), FSaved(Hook) { Hook = Fake; }
-  ~THookGuard() { FHook = FSaved; }
-  THookGuard(const THookGuard&) = delete;
-  THookGuard& operator=(const THookGuard&) = delete;
+  TSystemCallsGuard() = default;
+  ~TSystemCallsGuard() { SystemCalls = FSaved; }
+  TSystemCallsGuard(const TSystemCallsGuard&) = delete;
+  TSystemCallsGuard& operator=(const TSystemCallsGuard&) = delete;
 
 private:
-  TFunction& FHook;
-  TFunction FSaved;
-};
-
-// The I/O result codes of the errno values the program maps (the others keep their own number).
-constexpr std::pair<int, int> ErrnoCodes[] = {
-    {EPIPE, 232}, {ENOSPC, 112}, {EACCES, 5}, {EPERM, 5},   {EBADF, 6},     {ENOENT, 2},
-    {EMFILE, 4},  {ENFILE, 4},   {EIO, 1117}, {EFBIG, 223}, {EDQUOT, 1295}, {EROFS, EROFS},
+  const TSystemCalls FSaved = SystemCalls;
 };
 
 // Each scripted step answers one write(): a byte count (at most what was offered) or -errno.
@@ -84,9 +82,10 @@ protected:
     GScript.clear();
     GWritten.clear();
     GPolls = 0;
+    SystemCalls.write = ScriptedWrite;
+    SystemCalls.poll = CountedPoll;
   }
-  THookGuard<decltype(hooks::RawWrite)> FWrite{hooks::RawWrite, ScriptedWrite};
-  THookGuard<decltype(hooks::RawPoll)> FPoll{hooks::RawPoll, CountedPoll};
+  const TSystemCallsGuard FCalls;
 };
 
 TEST_F(StdOutputWriteOnceTest, InterruptedWriteIsRetried) {
@@ -95,15 +94,6 @@ TEST_F(StdOutputWriteOnceTest, InterruptedWriteIsRetried) {
   EXPECT_EQ(Result.Put, 3u);
   EXPECT_EQ(Result.Error, 0);
   EXPECT_EQ(GWritten, "abc");
-}
-
-TEST_F(StdOutputWriteOnceTest, FailuresGiveTheirIOResult) {
-  for (const auto& [Errno, Code] : ErrnoCodes) {
-    GScript = {-Errno};
-    const TWriteResult Result = StdOutputWriteOnce("abcd", 4);
-    EXPECT_EQ(Result.Error, Code) << Errno;
-    EXPECT_FALSE(Result.Full);
-  }
 }
 
 TEST_F(StdOutputWriteOnceTest, OutputThatDoesNotBlockIsWaitedFor) {
@@ -117,6 +107,37 @@ TEST_F(StdOutputWriteOnceTest, OutputThatDoesNotBlockIsWaitedFor) {
   EXPECT_EQ(StdOutputWrite("abcd", 4), 0);
   EXPECT_EQ(GWritten, "abcd");
   EXPECT_EQ(GPolls, 2);
+}
+
+// A failed write, read or seek gives the I/O result code of its errno (ErrnoToIOResult.h): Windows' code of the
+// errno values the program maps, the errno itself for the others.
+TEST(PosixIOResultTest, FailedCallsGiveTheCodeOfTheirErrno) {
+  constexpr std::pair<int, int> Codes[] = {
+      {EPIPE, 232}, {ENOSPC, 112}, {EACCES, 5}, {EPERM, 5},   {EBADF, 6},     {ENOENT, 2},
+      {EMFILE, 4},  {ENFILE, 4},   {EIO, 1117}, {EFBIG, 223}, {EDQUOT, 1295}, {EROFS, EROFS},
+  };
+  static int GErrno;
+  const TSystemCallsGuard Calls;
+  SystemCalls.write = [](int, const void*, std::size_t) -> ssize_t { return errno = GErrno, -1; };
+  SystemCalls.read = [](int, void*, std::size_t) -> ssize_t { return errno = GErrno, -1; };
+  SystemCalls.lseek = [](int, off_t, int) -> off_t { return errno = GErrno, -1; };
+  char Byte;
+  for (const auto& [Errno, Code] : Codes) {
+    GErrno = Errno;
+    const TWriteResult Write = StdOutputWriteOnce("abcd", 4);
+    EXPECT_EQ(Write.Error, Code) << Errno;
+    EXPECT_FALSE(Write.Full);
+    // A failed read or seek sets LastError: first left at 0 by a failure of errno 0, so that one that did not
+    // would show.
+    for (const auto& Failing : {+[](char* To) { return FileRead(3, To, 1); },
+                                +[](char*) { return FileSeek(3, 0, TSeekOrigin::Beginning); }}) {
+      GErrno = 0;
+      FileRead(3, &Byte, 1);
+      GErrno = Errno;
+      EXPECT_EQ(Failing(&Byte), -1);
+      EXPECT_EQ(LastError(), Code) << Errno;
+    }
+  }
 }
 
 // A terminal is a console, where lines leave one by one; a pipe or a file is a stream of blocks.
@@ -154,6 +175,109 @@ TEST(PosixFileTest, OpenFailureCarriesTheSystemText) {
     ADD_FAILURE() << "opened a missing file";
   } catch (const EFOpenError& E) {
     EXPECT_EQ(E.Message(), "Cannot open file \"" + Path + "\". No such file or directory");
+  }
+}
+
+std::deque<int> GOpenErrors, GLockErrors; // the errno of each next call that fails, before the real ones
+std::vector<int> GOpened, GClosed;        // the descriptors opened and closed
+
+// open() failing with the errors queued, then opening. A fake of a call with "..." is a function: GCC makes no
+// function pointer of such a lambda.
+int QueuedOpen(const char* Path, int Flags, ...) {
+  if (GOpenErrors.empty())
+    return GOpened.emplace_back(::open(Path, Flags));
+  errno = GOpenErrors.front();
+  GOpenErrors.pop_front();
+  return -1;
+}
+
+// Opening the database through faked open, flock and close: a call that a signal interrupts is made again; an
+// open or a lock that the system refuses fails with the system's text, after closing what was opened; a path
+// refused as a device that is no socket the process holds (posix/Variant.h) keeps that refusal.
+TEST(PosixFileTest, OpenAndLockFaults) {
+  const TSystemCallsGuard Calls;
+  SystemCalls.open = QueuedOpen;
+  SystemCalls.flock = [](int Fd, int Operation) {
+    if (GLockErrors.empty())
+      return ::flock(Fd, Operation);
+    errno = GLockErrors.front();
+    GLockErrors.pop_front();
+    return -1;
+  };
+  SystemCalls.close = [](int Fd) {
+    GClosed.push_back(Fd);
+    return ::close(Fd);
+  };
+  test::TTempDir Dir;
+  const std::string Path = Dir.Write("db.dat", test::Record("n", "", ""));
+  struct TCase {
+    const char* What;
+    std::deque<int> OpenErrors, LockErrors;
+    std::string Text; // the system's text in the report; empty: the file opens
+  };
+  const TCase Cases[] = {
+      {"open interrupted", {EINTR, EINTR}, {}, ""},
+      {"lock interrupted", {}, {EINTR}, ""},
+      {"no access", {EACCES}, {}, "Permission denied"},
+      {"no locks on the file system", {}, {ENOLCK}, "No locks available"},
+      {"a device, no socket", {ENXIO}, {}, "No such device or address"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    GOpenErrors = C.OpenErrors;
+    GLockErrors = C.LockErrors;
+    GOpened.clear();
+    GClosed.clear();
+    try {
+      TFileStream Stream(Path);
+      EXPECT_EQ(Stream.Size(), 335);
+      EXPECT_EQ(C.Text, "") << "opened";
+    } catch (const EFOpenError& E) {
+      EXPECT_EQ(E.Message(), "Cannot open file \"" + Path + "\". " + C.Text);
+    }
+    EXPECT_TRUE(GOpenErrors.empty() && GLockErrors.empty());
+    EXPECT_EQ(GClosed, GOpened) << "every descriptor opened is closed, once";
+  }
+}
+
+// The size of an open file: a regular file's from its description; a disk's where its end lies, the position
+// put back to the start; -1 for a file that has no size (a pipe, a socket, a terminal), and where the system
+// cannot tell it. A file of size -1 is read to its end (FaultsOfReadingTheDatabase).
+TEST(PosixFileTest, SizeOfEachKindOfFile) {
+  static mode_t GMode;                              // the type fstat gives; 0: fstat fails
+  static off_t GEnd;                                // where lseek finds the end; -1: lseek fails
+  static std::vector<std::pair<off_t, int>> GSeeks; // each seek's offset and origin
+  const TSystemCallsGuard Calls;
+  SystemCalls.fstat = [](int, struct stat* Info) {
+    if (GMode == 0)
+      return errno = EIO, -1;
+    Info->st_mode = GMode;
+    Info->st_size = 1234;
+    return 0;
+  };
+  SystemCalls.lseek = [](int, off_t Offset, int Whence) {
+    GSeeks.emplace_back(Offset, Whence);
+    if (GEnd < 0)
+      return errno = EINVAL, off_t{-1};
+    return Whence == SEEK_END ? GEnd + Offset : Offset;
+  };
+  const std::vector<std::pair<off_t, int>> DiskSeeks = {{0, SEEK_END}, {0, SEEK_SET}};
+  const struct {
+    mode_t Mode;
+    off_t End;
+    std::int64_t Size;
+    std::vector<std::pair<off_t, int>> Seeks;
+  } Cases[] = {
+      {S_IFREG, 99, 1234, {}}, {S_IFBLK, 4096, 4096, DiskSeeks}, {S_IFBLK, -1, -1, DiskSeeks},
+      {S_IFIFO, 99, -1, {}},   {S_IFSOCK, 99, -1, {}},           {S_IFCHR, 99, -1, {}},
+      {0, 99, -1, {}},
+  };
+  for (const auto& C : Cases) {
+    GMode = C.Mode;
+    GEnd = C.End;
+    GSeeks.clear();
+    EXPECT_EQ(FileSize(3), C.Size) << C.Mode;
+    EXPECT_EQ(GSeeks, C.Seeks) << C.Mode;
   }
 }
 
@@ -202,38 +326,108 @@ TEST(PosixPipeTest, ReadRecordStaysOnTheRecordOfAPipe) {
   Writer.join();
 }
 
-// A read that fails after the first one: the conversion loop ends the run after every whole document of the
-// records the first read brought, and nothing of the next.
-TEST(PosixFailedReadTest, EndsTheRunAfterTheWholeDocumentsBeforeIt) {
-  static int GReads;
-  GReads = 0;
-  const THookGuard<decltype(hooks::RawRead)> Guard(hooks::RawRead, [](int Fd, void* Buffer, std::size_t Count) {
-    if (++GReads == 1)
-      return ::read(Fd, Buffer, Count);
-    errno = EIO;
-    return ssize_t{-1};
-  });
+// A read or a seek of the database that fails, or a size the system cannot tell: the conversion loop ends the run
+// after every whole document of the records before the failure, with the failed call's I/O result code, and
+// nothing of the next; a file whose size is not known is read to its end. 1200 records, more than one
+// read-ahead buffer (782). Through a pipe, which is read ahead, the read that fails may be one made to learn
+// whether another record follows: the run still ends after the whole documents before it.
+TEST(PosixReadFaultsTest, FaultsOfReadingTheDatabase) {
+  static long GReadLeft;  // the bytes reads deliver before they fail with EIO; -1: no limit
+  static int GSeeksLeft;  // the seeks that succeed before they fail with EBADF; -1: no limit
+  static bool GSizeFails; // fstat fails with EIO
+  const TSystemCallsGuard Calls;
+  SystemCalls.read = [](int Fd, void* Buffer, std::size_t Count) {
+    if (GReadLeft == 0)
+      return errno = EIO, ssize_t{-1};
+    const ssize_t Got =
+        ::read(Fd, Buffer, GReadLeft < 0 ? Count : std::min(Count, static_cast<std::size_t>(GReadLeft)));
+    if (GReadLeft > 0 && Got > 0)
+      GReadLeft -= Got;
+    return Got;
+  };
+  SystemCalls.lseek = [](int Fd, off_t Offset, int Whence) {
+    if (GSeeksLeft == 0)
+      return errno = EBADF, off_t{-1};
+    if (GSeeksLeft > 0)
+      --GSeeksLeft;
+    return ::lseek(Fd, Offset, Whence);
+  };
+  SystemCalls.fstat = [](int Fd, struct stat* Info) { return GSizeFails ? (errno = EIO, -1) : ::fstat(Fd, Info); };
+
+  constexpr int Records = 1200;
   test::TTempDir Dir;
   std::string Bytes;
-  for (int I = 0; I < 1000; ++I) // more than one read-ahead buffer
-    Bytes += test::Record("nick", "TTH", "file.txt");
+  for (int I = 0; I < Records; ++I)
+    Bytes += test::Record("n" + std::to_string(I), "TTH", "Tom & Jerry " + std::to_string(I) + ".avi");
   const std::string Path = Dir.Write("db.dat", Bytes);
-  const TFieldPreparer Preparer(1252);
-  test::TRecordingSink Sink;
-  TFeedOutput Out(Sink);
-  int Code = 0;
-  try {
-    TRecordStream Stream(Path);
+  // The feed of the first Count records, as they convert without a fault; without its footer when the run
+  // ends before it.
+  const auto FeedOf = [&Dir, &Bytes](int Count, bool Whole) {
+    const std::string Part = Dir.Write("part.dat", Bytes.substr(0, static_cast<std::size_t>(Count) * 335));
+    const TFieldPreparer Preparer(1252);
+    test::TRecordingSink Sink;
+    TFeedOutput Out(Sink);
+    TRecordStream Stream(Part);
     WriteFeed(Stream, Preparer, Out);
-  } catch (const EInOutError& E) {
-    Code = E.Code();
+    Out.Flush();
+    return Whole ? Sink.Bytes : Sink.Bytes.substr(0, Sink.Bytes.size() - FeedFooter.size() - 2);
+  };
+  // The feed of the database on a file, or through a pipe; and the I/O result code of the error that ended it.
+  const auto Convert = [&Path, &Bytes](bool Pipe) {
+    const TFieldPreparer Preparer(1252);
+    test::TRecordingSink Sink;
+    TFeedOutput Out(Sink);
+    int Code = 0;
+    int Ends[2] = {-1, -1};
+    std::thread Writer;
+    if (Pipe) {
+      EXPECT_EQ(::pipe(Ends), 0);
+      ::signal(SIGPIPE, SIG_IGN);
+      Writer = std::thread([&Ends, &Bytes] {
+        for (std::size_t At = 0; At < Bytes.size(); At += 1001)
+          if (::write(Ends[1], Bytes.data() + At, std::min<std::size_t>(1001, Bytes.size() - At)) <= 0)
+            break;
+        ::close(Ends[1]);
+      });
+    }
+    try {
+      TRecordStream Stream(Pipe ? "/dev/fd/" + std::to_string(Ends[0]) : Path);
+      WriteFeed(Stream, Preparer, Out);
+    } catch (const EInOutError& E) {
+      Code = E.Code();
+    }
+    Out.Flush();
+    if (Pipe) {
+      ::close(Ends[0]); // the writer, stopped short, now fails too, and ends
+      Writer.join();
+    }
+    return std::pair(Sink.Bytes, Code);
+  };
+  const struct {
+    const char* What;
+    bool Pipe;
+    long ReadBytes = -1;
+    int Seeks = -1;
+    bool SizeFails = false;
+    int Documents; // whole documents before the failure
+    int Code;      // the I/O result code that ends the run; 0: the whole feed
+  } Cases[] = {
+      {.What = "read fails, file", .Pipe = false, .ReadBytes = 100 * 335 + 167, .Documents = 100, .Code = 1117},
+      {.What = "read fails, pipe", .Pipe = true, .ReadBytes = 100 * 335 + 167, .Documents = 100, .Code = 1117},
+      // The first read-ahead is read at the start; the seek to the second fails.
+      {.What = "seek fails", .Pipe = false, .Seeks = 1, .Documents = TFileStream::ReadAheadSize / 335, .Code = 6},
+      {.What = "size unknown", .Pipe = false, .SizeFails = true, .Documents = Records, .Code = 0},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    GReadLeft = C.ReadBytes;
+    GSeeksLeft = C.Seeks;
+    GSizeFails = C.SizeFails;
+    const auto [Feed, Code] = Convert(C.Pipe);
+    GReadLeft = -1, GSeeksLeft = -1, GSizeFails = false;
+    EXPECT_EQ(Code, C.Code);
+    EXPECT_EQ(Feed, FeedOf(C.Documents, C.Code == 0));
   }
-  Out.Flush();
-  EXPECT_EQ(Code, 1117);
-  const int Whole = TFileStream::ReadAheadSize / 335;
-  EXPECT_NE(Sink.Bytes.find("<sphinx:document id=\"" + std::to_string(Whole) + "\">"), std::string::npos);
-  EXPECT_EQ(Sink.Bytes.find("<sphinx:document id=\"" + std::to_string(Whole + 1) + "\">"), std::string::npos);
-  EXPECT_TRUE(Sink.Bytes.ends_with("</sphinx:document>\r\n"));
 }
 
 // The characters of Windows' tables that the C library lacks (WindowsCharacters.cpp, which
@@ -259,40 +453,90 @@ TEST(PosixCodePageTest, WindowsOnlyCharactersAtTheEndsOfEachRun) {
       if (Outside < 0 || Outside > 0xFF || (Run.Lead == 0 && Outside >= 0x80 && Outside <= 0x9F))
         continue; // no byte, or a C1 control: Windows' rule, not a run
       const std::string Next = Bytes(Run, Outside);
-      int Library;
-      {
-        const THookGuard<decltype(hooks::WindowsOnly)> Alone(hooks::WindowsOnly,
-                                                             [](int, std::string_view) { return -1; });
-        Library = TCodePageTable(Run.CodePage).Character(Next);
-      }
+      GAddWindowsCharacters = false; // the C library's converter alone
+      const int Library = Table.Character(Next);
+      GAddWindowsCharacters = true;
       EXPECT_EQ(Table.Character(Next), Library >= 0 ? Library : OfAnotherRun(Run.CodePage, Next)) << Outside;
     }
   }
 }
 
-// A code page the C library cannot convert is an error, not empty text; a converter that cannot be loaded for
-// want of memory or of a descriptor says so.
+int GProbeErrno = 0; // the failure of the open() of /dev/null that probes for a descriptor; 0: none
+
+int ProbedOpen(const char* Path, int Flags, ...) {
+  return GProbeErrno != 0 && std::string_view(Path) == "/dev/null" ? (errno = GProbeErrno, -1) : ::open(Path, Flags);
+}
+
+// A code page whose converter cannot be opened: the run says why - the system has no converter, or one could not
+// be loaded for want of memory or of a file descriptor - and writes nothing before its report, which the user
+// sees with status 1. The C library says EINVAL also when it found the converter but could not load it: a
+// descriptor and address space are then probed for. The code page is needed only once the usage line and the
+// existence test are behind.
 TEST(PosixCodePageTest, ConverterThatCannotBeOpened) {
-  static int GError;
-  {
-    const THookGuard<decltype(hooks::IconvOpen)> Guard(hooks::IconvOpen, [](const char*, const char*) {
-      errno = GError;
-      return reinterpret_cast<iconv_t>(-1);
-    });
-    GError = EINVAL;
-    EXPECT_FALSE(TCodePageTable(1251).Available());
-    EXPECT_THROW(TFieldPreparer(1251), EEncodingError);
-    GError = ENOMEM;
-    EXPECT_THROW(TCodePageTable(1251), std::bad_alloc);
-    for (const int Error : {EMFILE, ENFILE}) {
-      GError = Error;
-      try {
-        TCodePageTable Table(1251);
-        ADD_FAILURE() << "no error for errno " << Error;
-      } catch (const EInOutError& E) {
-        EXPECT_EQ(E.Message(), "Too many open files");
-      }
-    }
+  static int GConverterErrno; // iconv_open's failure; 0: none
+  static bool GMapFails;      // the probing mmap fails
+  static std::string GReport; // what reaches standard error
+  const TSystemCallsGuard Calls;
+  SystemCalls.iconv_open = [](const char* To, const char* From) {
+    if (GConverterErrno == 0)
+      return ::iconv_open(To, From);
+    errno = GConverterErrno;
+    return reinterpret_cast<iconv_t>(-1);
+  };
+  SystemCalls.open = ProbedOpen;
+  SystemCalls.mmap = [](void* Address, std::size_t Size, int Protection, int Flags, int Fd, off_t Offset) {
+    return GMapFails ? (errno = ENOMEM, MAP_FAILED) : ::mmap(Address, Size, Protection, Flags, Fd, Offset);
+  };
+  SystemCalls.write = [](int Fd, const void* Data, std::size_t Count) -> ssize_t {
+    if (Fd != STDERR_FILENO)
+      return ::write(Fd, Data, Count);
+    GReport.append(static_cast<const char*>(Data), Count);
+    return static_cast<ssize_t>(Count);
+  };
+  test::TTempDir Dir;
+  const std::string Database = Dir.Write("db.dat", test::Record("n", "", "a.txt"));
+  const std::string Absent = (Dir.Path() / "absent.dat").string();
+  const std::string Usage = std::string(UsageLine) + "\r\n";
+  const std::pair<std::string, std::string> Unavailable = {"EEncodingError", "Code page 1251 is not available"},
+                                            NoDescriptor = {"EInOutError", "Too many open files"},
+                                            NoMemory = {"EOutOfMemory", "Out of memory"}, None;
+  const struct {
+    std::vector<std::string> Arguments;
+    int ConverterErrno, ProbeErrno;
+    bool MapFails;
+    std::string Out;
+    std::pair<std::string, std::string> Report; // its kind and its message; none: status 0
+  } Cases[] = {
+      {{}, EINVAL, 0, false, Usage, None},
+      {{Absent}, EINVAL, 0, false, "", None},
+      {{Database}, EINVAL, 0, false, "", Unavailable},
+      {{Database}, ENOMEM, 0, false, "", NoMemory},
+      {{Database}, EMFILE, 0, false, "", NoDescriptor},
+      {{Database}, ENFILE, 0, false, "", NoDescriptor},
+      {{Database}, EINVAL, EMFILE, false, "", NoDescriptor},
+      {{Database}, EINVAL, ENFILE, false, "", NoDescriptor},
+      {{Database}, EINVAL, EACCES, false, "", Unavailable}, // a descriptor could be had: not the cause
+      {{Database}, EINVAL, 0, true, "", NoMemory},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.Arguments.size() << " argument(s), errno " << C.ConverterErrno << " "
+                                    << C.ProbeErrno << " " << C.MapFails);
+    GConverterErrno = C.ConverterErrno, GProbeErrno = C.ProbeErrno, GMapFails = C.MapFails;
+    GReport.clear();
+    test::TRecordingSink Sink;
+    TFeedOutput Out(Sink);
+    const int Status = RunReportingErrors(Out, [&] { ConvertDatabase(C.Arguments, 1251, Out); });
+    GConverterErrno = 0, GProbeErrno = 0, GMapFails = false;
+    const auto& [Kind, Message] = C.Report;
+    EXPECT_EQ(Status, Kind.empty() ? 0 : 1);
+    EXPECT_EQ(Sink.Bytes, C.Out);
+    if (Kind.empty())
+      EXPECT_EQ(GReport, "");
+    else
+      EXPECT_TRUE(std::regex_match(
+          GReport,
+          std::regex("Exception " + Kind + " in module [^\r\n]+ at [0-9A-F]{8}\\.\r\n" + Message + "\\.\r\n\r\n")))
+          << GReport;
   }
   EXPECT_TRUE(TCodePageTable(1251).Available());
 }

@@ -139,12 +139,6 @@ class OnWine:
     def run_converter(self, *args, **kw):
         return under_wine(lambda: super(OnWine, self).run_converter(*args, **kw))
 
-    def run_with_failing_read(self, path, good_bytes, data=None):
-        # Every way a named pipe's server ends is the end of the data (NamedPipe, below), and Wine fails no
-        # read of a file, nor cancels one (CancelSynchronousIo finds no read waiting): a read that fails after
-        # good bytes cannot be made here. WindowsSystemTest.cpp tests a failed read of the Windows layer.
-        self.skipTest("no read fails under Wine")
-
 
 class WineTest(OnWine, test_cli.TempDirTest):
     pass

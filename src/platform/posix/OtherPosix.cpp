@@ -9,4 +9,9 @@ std::string_view ExecutablePath(char*, std::size_t) {
   return {};
 }
 
+int ReopenHeld(const std::string&, int) {
+  // POSIX has no other way to what a path names than opening the path: what open() refuses is refused.
+  return -1;
+}
+
 } // namespace tolvane::sys

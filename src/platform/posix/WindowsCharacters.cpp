@@ -26,6 +26,8 @@ constexpr TCharacterRun Runs[] = {
 
 } // namespace
 
+bool GAddWindowsCharacters = true;
+
 std::span<const TCharacterRun> WindowsOnlyRuns() { return Runs; }
 
 int WindowsOnlyCharacter(int CodePage, std::string_view Bytes) {

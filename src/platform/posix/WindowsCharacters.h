@@ -24,4 +24,9 @@ std::span<const TCharacterRun> WindowsOnlyRuns();
 // defines none either.
 int WindowsOnlyCharacter(int CodePage, std::string_view Bytes);
 
+// Whether the POSIX system's table of a code page (TCodePageTable) gives these characters where the C
+// library's converter has none: true in the program. The listing of the converter's own table that they are
+// made from (tests/tables/SystemTable.cpp) turns it off, as do the tests that compare with that table.
+extern bool GAddWindowsCharacters;
+
 } // namespace tolvane::sys
