@@ -22,8 +22,10 @@ TFieldPreparer::TFieldPreparer(int CodePage) : FConverter(CodePage, sys::TCodePa
     const auto& Single = FConverter.Singles()[static_cast<std::size_t>(Byte)];
     const std::string Text = FConverter.IsMultiByte() ? XmlText(std::string_view(Single.Bytes, Single.Length))
                                                       : XmlText(FConverter.Convert(CleanField(Stored)));
-    if (Text.size() > sizeof FTable[0].Bytes)
-      throw std::logic_error("a byte's feed text is longer than seven bytes"); // "&amp;" is the longest
+    // No rule makes a longer one: a character is at most four bytes of UTF-8, and the longest escape, "&amp;",
+    // five. The check keeps the copy below inside the entry, should a rule ever change.
+    if (Text.size() > sizeof FTable[0].Bytes)                                  // GCOVR_EXCL_BR_LINE: no longer one
+      throw std::logic_error("a byte's feed text is longer than seven bytes"); // GCOVR_EXCL_LINE: no longer one
     auto& Entry = FTable[static_cast<std::size_t>(Byte)];
     std::memcpy(Entry.Bytes, Text.data(), Text.size());
     Entry.Length = static_cast<std::uint8_t>(Text.size());

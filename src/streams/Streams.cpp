@@ -72,8 +72,10 @@ bool TFileStream::ReadMore() {
   std::memmove(FBuffer.get(), FBuffer.get() + Drop, static_cast<std::size_t>(FBufferLength - Drop));
   FBufferStart += Drop;
   FBufferLength -= Drop;
-  if (FBufferLength == ReadAheadSize)
-    return true; // full of bytes from the position on
+  // Full of bytes from the position on. No caller asks for more then (it wants at most a read-ahead past the
+  // position), but a read of nothing must not be taken for the end of the file, should one ever ask.
+  if (FBufferLength == ReadAheadSize) // GCOVR_EXCL_BR_LINE: no caller asks with a full read-ahead
+    return true;                      // GCOVR_EXCL_LINE: no caller asks with a full read-ahead
   const std::int32_t Got =
       THandleStream::Read(FBuffer.get() + FBufferLength, ReadAheadSize - static_cast<std::int32_t>(FBufferLength));
   if (Got == 0) {

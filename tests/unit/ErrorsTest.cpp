@@ -6,6 +6,12 @@
 namespace tolvane {
 namespace {
 
+// The memory held for the report of running out of it is held once: asked again, it is there already.
+TEST(HeldMemoryTest, HeldOnce) {
+  EXPECT_TRUE(HoldMemoryForErrors());
+  EXPECT_TRUE(HoldMemoryForErrors());
+}
+
 // The system's text ends the message without its own trailing dots, blanks and line end: the report adds the
 // dot. The path is the part a long report shortens.
 TEST(EFOpenErrorTest, MessageHoldsThePathAndTheTrimmedSystemText) {

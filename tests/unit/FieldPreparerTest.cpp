@@ -47,7 +47,8 @@ TEST(FieldPreparerTest, EqualsCleanThenConvertThenEscape) {
     for (int Round = 0; Round < 3000; ++Round) {
       // Any bytes; or long runs of plain ASCII with the odd byte that is not, at every place in a word.
       const std::string Odd = "\"&'<>\x7F\x1F\x00\x80\xC0\xFF\n\xEF\xBF"s;
-      std::string Stored(Round == 0 ? 255 : Random() % 256, ' ');
+      // The longest stored text, and one longer than any field holds.
+      std::string Stored(Round == 0 ? 255 : Round == 1 ? 600 : Random() % 256, ' ');
       for (char& C : Stored)
         C = Round % 2       ? static_cast<char>(Random())
             : Random() % 16 ? static_cast<char>(0x20 + Random() % 0x5F)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace std::string_literals;
+
 namespace tolvane::sys {
 namespace {
 
@@ -22,6 +24,7 @@ TEST(SplitCommandLineTest, Cases) {
       {"Tolvane.exe C:\\dir\\\" x\"", {"Tolvane.exe", "C:\\dir\\ x"}}, // no backslash escapes
       {"Tolvane.exe \"unterminated stretch", {"Tolvane.exe", "unterminated stretch"}},
       {"Tolvane.exe\001a\037b\040c\041", {"Tolvane.exe", "a", "b", "c\x21"}}, // 0x01-0x20 split
+      {"Tolvane.exe a\0b"s, {"Tolvane.exe", "a\0b"s}},                        // ... and a zero byte does not
       {"Tolvane.exe \xC0\xFF", {"Tolvane.exe", "\xC0\xFF"}},
       {"", {}},
   };

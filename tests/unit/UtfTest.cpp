@@ -65,6 +65,19 @@ TEST(UtfTest, WritesEachFormAtItsEdges) {
   }
 }
 
+// The surrogates' ranges, at their edges: high ones D800-DBFF, low ones DC00-DFFF.
+TEST(UtfTest, SurrogateRanges) {
+  const std::tuple<char32_t, bool, bool> Cases[] = {
+      {0xD7FF, false, false}, {0xD800, true, false},  {0xDBFF, true, false},   {0xDC00, false, true},
+      {0xDFFF, false, true},  {0xE000, false, false}, {0x1D800, false, false},
+  };
+  for (const auto& [Code, High, Low] : Cases) {
+    EXPECT_EQ(IsSurrogate(Code), High || Low) << std::hex << static_cast<std::uint32_t>(Code);
+    EXPECT_EQ(IsHighSurrogate(Code), High) << std::hex << static_cast<std::uint32_t>(Code);
+    EXPECT_EQ(IsLowSurrogate(Code), Low) << std::hex << static_cast<std::uint32_t>(Code);
+  }
+}
+
 // UTF-16: a surrogate pair is one code point; a surrogate without its partner is read by itself, not valid.
 TEST(UtfTest, ReadsUtf16) {
   const std::pair<std::u16string, TReads> Cases[] = {
@@ -75,6 +88,7 @@ TEST(UtfTest, ReadsUtf16) {
       {std::u16string{char16_t(0xDBFF), u'A'}, {{0xDBFF, 1, false}, {'A', 1, true}}},
       {std::u16string{char16_t(0xDC00), char16_t(0xD800)}, {{0xDC00, 1, false}, {0xD800, 1, false}}},
       {std::u16string{char16_t(0xDC00), char16_t(0xDFFF)}, {{0xDC00, 1, false}, {0xDFFF, 1, false}}},
+      {std::u16string{char16_t(0xD800), char16_t(0xE000)}, {{0xD800, 1, false}, {0xE000, 1, true}}},
       {std::u16string{char16_t(0xD800), char16_t(0xD800), char16_t(0xDC00)}, {{0xD800, 1, false}, {0x10000, 2, true}}},
   };
   for (const auto& [Units, Reads] : Cases)

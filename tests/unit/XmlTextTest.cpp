@@ -23,6 +23,9 @@ TEST(XmlTextTest, Cases) {
        "c",
        "abc"},
       {"\xEF\xBF\xBD\xEF\xBF\xAF\xF0\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xAF\xF0\x90\x80\x80"},
+      // ... and a text cut after their first bytes ends as it is, nothing read past its end.
+      {"a\xEF\xBF", "a\xEF\xBF"},
+      {"a\xEF", "a\xEF"},
   };
   for (const auto& [Text, Expected] : Cases)
     EXPECT_EQ(XmlText(Text), Expected) << Text;
