@@ -1,6 +1,6 @@
-"""Faults injected into the built converter's writes (tests/fault/FaultShim.cpp, preloaded): standard output that
-takes a few bytes per write or is interrupted, which only a whole process writing into a real pipe shows. POSIX
-only; TOLVANE_FAULT_SHIM names the built shim. (Faults in a system call's result - a failed read, seek, open or
+"""Faults injected into the built converter (tests/fault/FaultShim.cpp, preloaded), which only a whole process
+shows: standard output that takes a few bytes per write or is interrupted, into a real pipe; no memory even for
+the report of running out of it, at start. POSIX only; TOLVANE_FAULT_SHIM names the built shim. (Faults in a system call's result - a failed read, seek, open or
 lock, a converter that cannot be opened - are injected through the POSIX layer's table of calls, in
 tests/unit/PosixSystemTest.cpp.)"""
 import os
@@ -8,7 +8,7 @@ import shutil
 import tempfile
 import unittest
 
-from tolvane_run import environment, run
+from tolvane_run import environment, report_head, run
 import sharedb  # noqa: E402  (tools/, on the path that tolvane_run sets)
 
 TTH = b"H" * 39
@@ -42,6 +42,14 @@ class InjectedFaults(unittest.TestCase):
                        {"TOLVANE_FAULT_WRITE_MAX": "3", "TOLVANE_FAULT_WRITE_EINTR": "1"}):
             with self.subTest(**faults):
                 self.assertEqual(self.run_with(**faults), self.clean)
+
+    @unittest.skipIf(os.environ.get("TOLVANE_SANITIZED"), "the sanitizers' allocator stands in for malloc")
+    def test_no_memory_even_for_the_report(self):
+        # The 16 KiB held back for the report cannot be had: the run ends at once, with the report of running
+        # out of memory and nothing on standard output.
+        status, out, err = self.run_with(TOLVANE_FAULT_MALLOC_FAIL=str(16 * 1024))
+        self.assertRegex(err, b"^" + report_head(b"EOutOfMemory") + rb"Out of memory\.\r\n\r\n$")
+        self.assertEqual((status, out), (1, b""))
 
 
 if __name__ == "__main__":

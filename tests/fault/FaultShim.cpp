@@ -1,17 +1,22 @@
-// FaultShim.cpp - a preloaded library that makes the writes of a process to standard output misbehave on
-// request.
+// FaultShim.cpp - a preloaded library that makes the writes of a process to standard output, or its first
+// allocations, misbehave on request.
 //
 // Loaded with LD_PRELOAD into the converter by test_faults.py, for what only a whole process shows: the bytes
-// that reach a real pipe when the system takes a few of them per write or interrupts writes. (A fault in a
-// system call's result alone is injected through the POSIX layer's table of calls, in the unit tests.) Each
-// fault is asked for by an environment variable:
+// that reach a real pipe when the system takes a few of them per write or interrupts writes, and a process that
+// cannot have even the memory it holds back for the report of running out of it. (A fault in a system call's
+// result alone is injected through the POSIX layer's table of calls, in the unit tests.) Each fault is asked
+// for by an environment variable:
 //   TOLVANE_FAULT_WRITE_MAX=K        a write to standard output takes at most K bytes
 //   TOLVANE_FAULT_WRITE_EINTR=1      every other write to standard output is interrupted (EINTR) first
+//   TOLVANE_FAULT_MALLOC_FAIL=N      every allocation of exactly N bytes by malloc fails (ENOMEM); glibc's own
+//                                    malloc serves the others
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+
+extern "C" void* __libc_malloc(size_t Size); // glibc's malloc, which the one below hands the others to
 
 namespace {
 
@@ -39,4 +44,13 @@ extern "C" ssize_t write(int Fd, const void* Buffer, size_t Count) {
     return -1;
   }
   return RealWrite(Fd, Buffer, Max > 0 && Count > static_cast<size_t>(Max) ? static_cast<size_t>(Max) : Count);
+}
+
+extern "C" void* malloc(size_t Size) {
+  static const long FailSize = Setting("TOLVANE_FAULT_MALLOC_FAIL");
+  if (FailSize > 0 && Size == static_cast<size_t>(FailSize)) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return __libc_malloc(Size);
 }
