@@ -91,11 +91,11 @@ private:
   std::size_t FIdLength = 0;
 };
 
-static_assert(TDocument::MaxSize <= TFeedOutput::MaxLines);
+static_assert(TDocument::MaxSize <= TBufferedOutput::MaxLines);
 
 } // namespace
 
-void ConvertDatabase(const std::vector<std::string>& Arguments, int CodePage, TFeedOutput& Out) {
+void ConvertDatabase(const std::vector<std::string>& Arguments, int CodePage, TBufferedOutput& Out) {
   if (Arguments.empty()) {
     Out.WriteLine(UsageLine);
     return;
@@ -108,7 +108,7 @@ void ConvertDatabase(const std::vector<std::string>& Arguments, int CodePage, TF
   WriteFeed(Stream, Preparer, Out);
 }
 
-void WriteFeed(TRecordStream& Stream, const TFieldPreparer& Preparer, TFeedOutput& Out) {
+void WriteFeed(TRecordStream& Stream, const TFieldPreparer& Preparer, TBufferedOutput& Out) {
   // Each record is read into a buffer of a share record's size: a stream of other records cannot be converted.
   if (Stream.RecordSize() != sizeof(ShareRecord))
     throw std::length_error("Records of " + std::to_string(Stream.RecordSize()) +

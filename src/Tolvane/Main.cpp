@@ -7,6 +7,6 @@ int main(int Argc, char** Argv) {
   using namespace tolvane;
   sys::InitProcess();
   TStdOutputSink Sink;
-  TFeedOutput Out(Sink);
+  TBufferedOutput Out(Sink);
   return RunReportingErrors(Out, [&] { ConvertDatabase(sys::Arguments(Argc, Argv), sys::AnsiCodePage(), Out); });
 }

@@ -31,7 +31,7 @@ TEST(ConverterTest, MoreThan2To31RecordsAreConverted) {
   const TFieldPreparer Preparer(1252);
   test::TRecordingSink Sink;
   Sink.Failures[20] = 112;
-  TFeedOutput Out(Sink);
+  TBufferedOutput Out(Sink);
   TRecordStream Stream(Path);
   EXPECT_THROW(WriteFeed(Stream, Preparer, Out), EInOutError);
   EXPECT_NE(Sink.Bytes.find("<sphinx:document id=\"1\">\r\n<nic>first</nic>\r\n<fname>a.txt</fname>"),
@@ -81,7 +81,7 @@ TEST(ConverterTest, FieldsOfEveryLength) {
     }
     Expected += std::string(FeedFooter) + "\r\n";
     test::TRecordingSink Sink;
-    TFeedOutput Out(Sink);
+    TBufferedOutput Out(Sink);
     TRecordStream Stream(Path);
     WriteFeed(Stream, Preparer, Out);
     Out.Flush();
@@ -102,7 +102,7 @@ TEST(ConverterTest, RecordSizeOfTheStream) {
   const TFieldPreparer Preparer(1252);
   for (const std::int64_t Size : {334, 336, 400}) {
     test::TRecordingSink Sink;
-    TFeedOutput Out(Sink);
+    TBufferedOutput Out(Sink);
     TSizedStream Stream(Path, Size);
     EXPECT_THROW(WriteFeed(Stream, Preparer, Out), std::length_error) << Size;
     Out.Flush();

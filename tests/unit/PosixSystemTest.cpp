@@ -220,7 +220,7 @@ TEST(PosixFailedReadTest, EndsTheRunAfterTheWholeDocumentsBeforeIt) {
   const std::string Path = Dir.Write("db.dat", Bytes);
   const TFieldPreparer Preparer(1252);
   test::TRecordingSink Sink;
-  TFeedOutput Out(Sink);
+  TBufferedOutput Out(Sink);
   int Code = 0;
   try {
     TRecordStream Stream(Path);
