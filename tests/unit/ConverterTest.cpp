@@ -3,6 +3,7 @@
 #include "Tolvane/Converter.h"
 #include "RecordingSink.h"
 #include "TempFile.h"
+#include "Tolvane/FeedFormat.h"
 #include "codepages/CodePages.h"
 #include "errors/Exceptions.h"
 #include "fieldtext/FieldText.h"
@@ -70,7 +71,7 @@ TEST(ConverterTest, FieldsOfEveryLength) {
     const auto Rules = [&Converter](const std::string& Stored) {
       return XmlText(Converter.Convert(CleanField(Stored)));
     };
-    std::string Expected(FeedHeader);
+    std::string Expected(feed::Header);
     Expected += "\r\n";
     for (std::size_t Index = 0; Index < Fields.size(); ++Index) {
       const auto& [Nick, Tth, Name] = Fields[Index];
@@ -79,7 +80,7 @@ TEST(ConverterTest, FieldsOfEveryLength) {
                   "</nic>\r\n<fname>" + Fname + "</fname>\r\n<tth>" + Rules(Tth) + "</tth>\r\n<ext>" +
                   std::string(Extension(Fname)) + "</ext>\r\n</sphinx:document>\r\n";
     }
-    Expected += std::string(FeedFooter) + "\r\n";
+    Expected += std::string(feed::Footer) + "\r\n";
     test::TRecordingSink Sink;
     TBufferedOutput Out(Sink);
     TRecordStream Stream(Path);
