@@ -156,7 +156,7 @@ private:
 
   // Id in decimal. Ids mostly follow one another: the text of the one before, counted up by one in place.
   char* WriteId(char* Put, std::int64_t Id) {
-    if (Id != FId + 1 || !CountUp()) {
+    if (Id - 1 != FId || !CountUp()) { // Id - 1, which cannot overflow: ids start at 1
       FIdLength = static_cast<std::size_t>(std::to_chars(FIdText, FIdText + sizeof FIdText, Id).ptr - FIdText);
     }
     FId = Id;
