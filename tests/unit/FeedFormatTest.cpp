@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -29,8 +30,8 @@ TEST(FeedFormatTest, IdsInAnyOrder) {
   }
 }
 
-// The record that makes the longest document: every text 255 bytes that each take five in the feed ("&amp;"),
-// the name's all but its first dot, which leaves them all to the extension; and the longest id. It fits the
+// The record that makes the longest document: every text 255 bytes, nearly all of which take five in the feed
+// ("&amp;"); the name's first a dot, which leaves the rest to the extension; and the longest id. It fits the
 // room of MaxSize bytes, which the sanitized build checks for every byte written.
 TEST(FeedFormatTest, TheLongestDocumentFitsItsBound) {
   std::string Bytes(sizeof(ShareRecord), '&');
