@@ -82,7 +82,7 @@ TReportText ErrorReportText(const Exception& Error, std::string_view ModuleName,
   return Report;
 }
 
-TReportText FailureReport(const Exception& First, TFeedOutput& Out) {
+TReportText FailureReport(const Exception& First, TBufferedOutput& Out) {
   const auto Report = [](const Exception& Error) {
     return ErrorReportText(Error, sys::ModuleFileName(), sys::ImageOffset(Error.Address()));
   };
@@ -120,12 +120,12 @@ private:
 
 } // namespace
 
-__attribute__((noinline)) int ReportOutOfMemoryAtStart(TFeedOutput& Out) {
+__attribute__((noinline)) int ReportOutOfMemoryAtStart(TBufferedOutput& Out) {
   // The address is where the run found no memory: the caller's.
   return WriteReport(FailureReport(EOutOfMemory("Out of memory", __builtin_return_address(0)), Out));
 }
 
-__attribute__((noinline)) int ReportForeignError(TFeedOutput& Out) {
+__attribute__((noinline)) int ReportForeignError(TBufferedOutput& Out) {
   // Where the error was raised is not known; the address is where the handler took it over.
   const void* Address = __builtin_return_address(0);
   try {

@@ -5,7 +5,7 @@
 // made in a buffer of its own, with no heap, so that running out of memory is reported like anything else.
 #pragma once
 
-#include "Tolvane/FeedOutput.h"
+#include "Tolvane/BufferedOutput.h"
 #include "errors/Exceptions.h"
 
 #include <cstdint>
@@ -34,7 +34,7 @@ TReportText ErrorReportText(const Exception& Error, std::string_view ModuleName,
 
 // Hand over what Out still holds, checked like any other write, and return the report text of the error to
 // report: First, or the error of that hand-over when it fails.
-TReportText FailureReport(const Exception& First, TFeedOutput& Out);
+TReportText FailureReport(const Exception& First, TBufferedOutput& Out);
 
 // Write a report text to standard error (as the console shows it) and then CR LF; returns 1.
 int WriteReport(const TReportText& Report);
@@ -42,15 +42,15 @@ int WriteReport(const TReportText& Report);
 // Report the C++ exception being handled, which is none of the program's own kinds, as FailureReport and
 // WriteReport do those: std::bad_alloc as EOutOfMemory "Out of memory"; any other with its type's name as
 // the kind and its text (what()) as the message. Returns 1.
-int ReportForeignError(TFeedOutput& Out);
+int ReportForeignError(TBufferedOutput& Out);
 
 // Report running out of memory before anything else could be done, with no exception raised. Returns 1.
-int ReportOutOfMemoryAtStart(TFeedOutput& Out);
+int ReportOutOfMemoryAtStart(TBufferedOutput& Out);
 
 // Run Body under the one handler: on an error, report it on standard error and return 1; otherwise hand
 // over the rest of Out, checked, and return 0. Memory for the error is held back first; where not even that
 // can be had, the run ends at once with the report of running out of memory.
-template <typename TBody> int RunReportingErrors(TFeedOutput& Out, TBody Body) {
+template <typename TBody> int RunReportingErrors(TBufferedOutput& Out, TBody Body) {
   if (!HoldMemoryForErrors())
     return ReportOutOfMemoryAtStart(Out);
   try {

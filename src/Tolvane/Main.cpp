@@ -1,5 +1,5 @@
 // Main.cpp - Tolvane: writes a share database to standard output as an xmlpipe2 feed.
-#include "Tolvane/Converter.h"
+#include "Tolvane/CommandLine.h"
 #include "Tolvane/ErrorReport.h"
 #include "platform/System.h"
 
@@ -7,6 +7,6 @@ int main(int Argc, char** Argv) {
   using namespace tolvane;
   sys::InitProcess();
   TStdOutputSink Sink;
-  TFeedOutput Out(Sink);
-  return RunReportingErrors(Out, [&] { ConvertDatabase(sys::Arguments(Argc, Argv), sys::AnsiCodePage(), Out); });
+  TBufferedOutput Out(Sink);
+  return RunReportingErrors(Out, [&] { RunCommandLine(sys::Arguments(Argc, Argv), sys::AnsiCodePage(), Out); });
 }

@@ -28,8 +28,8 @@ public:
   // How far preparation reads past a stored text's end, where the caller says it may: its last piece, too, is
   // then taken sixteen bytes at a time (bytes16), and the bytes past the end are read but never used. This is
   // the one contract of reading past a field: a record buffer followed by ReadPast bytes allows it for every
-  // field of the record, since every field's value ends inside the record (ShareRecord::Value); the
-  // conversion loop keeps its record buffer so (Converter.cpp, which asserts that layout).
+  // field of the record, since every field's value ends inside the record (ShareRecord::Value); a document of
+  // the feed keeps its record buffer so (TDocument in Tolvane/FeedFormat.h, which asserts that layout).
   static constexpr std::size_t ReadPast = 16;
 
   // Write the feed text of Stored at Out, which has room for MaxPreparedSize(Stored.size()) bytes; returns

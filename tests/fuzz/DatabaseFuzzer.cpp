@@ -1,8 +1,8 @@
 // DatabaseFuzzer.cpp - any bytes as a whole database: the complete feed, parsed by expat (the parser the
 // indexer uses), is well-formed and holds exactly one document per whole record, ids 1 to n in order, in
 // every ANSI code page.
+#include "Tolvane/BufferedOutput.h"
 #include "Tolvane/Converter.h"
-#include "Tolvane/FeedOutput.h"
 #include "codepages/CodePages.h"
 #include "errors/Exceptions.h"
 
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const TFieldPreparer& Preparer = Preparers[Index];
     const int CodePage = codepages::All[Index].Number;
     TMemorySink Sink;
-    TFeedOutput Out(Sink);
+    TBufferedOutput Out(Sink);
     try {
       TRecordStream Stream(Path);
       WriteFeed(Stream, Preparer, Out);

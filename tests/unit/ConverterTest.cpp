@@ -4,6 +4,7 @@
 #include "Tolvane/Converter.h"
 #include "RecordingSink.h"
 #include "TempFile.h"
+#include "Tolvane/FeedFormat.h"
 #include "codepages/CodePages.h"
 #include "errors/Exceptions.h"
 #include "fieldtext/FieldText.h"
@@ -32,7 +33,7 @@ TEST(ConverterTest, MoreThan2To31RecordsAreConverted) {
   const TFieldPreparer Preparer(1252);
   test::TRecordingSink Sink;
   Sink.Failures[20] = 112;
-  TFeedOutput Out(Sink);
+  TBufferedOutput Out(Sink);
   TRecordStream Stream(Path);
   EXPECT_THROW(WriteFeed(Stream, Preparer, Out), EInOutError);
   EXPECT_NE(Sink.Bytes.find("<sphinx:document id=\"1\">\r\n<nic>first</nic>\r\n<fname>a.txt</fname>"),
@@ -71,7 +72,7 @@ TEST(ConverterTest, FieldsOfEveryLength) {
     const auto Rules = [&Converter](const std::string& Stored) {
       return XmlText(Converter.Convert(CleanField(Stored)));
     };
-    std::string Expected(FeedHeader);
+    std::string Expected(feed::Header);
     Expected += "\r\n";
     for (std::size_t Index = 0; Index < Fields.size(); ++Index) {
       const auto& [Nick, Tth, Name] = Fields[Index];
@@ -80,9 +81,9 @@ TEST(ConverterTest, FieldsOfEveryLength) {
                   "</nic>\r\n<fname>" + Fname + "</fname>\r\n<tth>" + Rules(Tth) + "</tth>\r\n<ext>" +
                   std::string(Extension(Fname)) + "</ext>\r\n</sphinx:document>\r\n";
     }
-    Expected += std::string(FeedFooter) + "\r\n";
+    Expected += std::string(feed::Footer) + "\r\n";
     test::TRecordingSink Sink;
-    TFeedOutput Out(Sink);
+    TBufferedOutput Out(Sink);
     TRecordStream Stream(Path);
     WriteFeed(Stream, Preparer, Out);
     Out.Flush();
@@ -103,7 +104,7 @@ TEST(ConverterTest, RecordSizeOfTheStream) {
   const TFieldPreparer Preparer(1252);
   for (const std::int64_t Size : {334, 336, 400}) {
     test::TRecordingSink Sink;
-    TFeedOutput Out(Sink);
+    TBufferedOutput Out(Sink);
     TSizedStream Stream(Path, Size);
     EXPECT_THROW(WriteFeed(Stream, Preparer, Out), std::length_error) << Size;
     Out.Flush();

@@ -97,7 +97,7 @@ TEST(ErrorReportTest, HandsOverTheBufferFirst) {
     test::TRecordingSink Sink;
     if (Failure != 0)
       Sink.Failures[0] = Failure;
-    TFeedOutput Out(Sink);
+    TBufferedOutput Out(Sink);
     Out.WriteLine("documents so far");
     const std::string Text(FailureReport(EInOutError(100, nullptr), Out).View());
     EXPECT_EQ(Sink.Sizes, std::vector<std::size_t>{18});
@@ -109,7 +109,7 @@ TEST(ErrorReportTest, HandsOverTheBufferFirst) {
 
 TEST(ErrorReportTest, RunReportingErrorsFlushesOnSuccess) {
   test::TRecordingSink Sink;
-  TFeedOutput Out(Sink);
+  TBufferedOutput Out(Sink);
   EXPECT_EQ(RunReportingErrors(Out, [&] { Out.WriteLine("all"); }), 0);
   EXPECT_EQ(Sink.Bytes, "all\r\n");
 }

@@ -6,8 +6,10 @@
 #include "BigDB/RecordStream.h"
 #include "RecordingSink.h"
 #include "TempFile.h"
+#include "Tolvane/CommandLine.h"
 #include "Tolvane/Converter.h"
 #include "Tolvane/ErrorReport.h"
+#include "Tolvane/FeedFormat.h"
 #include "errors/Exceptions.h"
 #include "platform/System.h"
 #include "platform/posix/SystemCalls.h"
@@ -366,17 +368,17 @@ TEST(PosixReadFaultsTest, FaultsOfReadingTheDatabase) {
     const std::string Part = Dir.Write("part.dat", Bytes.substr(0, static_cast<std::size_t>(Count) * 335));
     const TFieldPreparer Preparer(1252);
     test::TRecordingSink Sink;
-    TFeedOutput Out(Sink);
+    TBufferedOutput Out(Sink);
     TRecordStream Stream(Part);
     WriteFeed(Stream, Preparer, Out);
     Out.Flush();
-    return Whole ? Sink.Bytes : Sink.Bytes.substr(0, Sink.Bytes.size() - FeedFooter.size() - 2);
+    return Whole ? Sink.Bytes : Sink.Bytes.substr(0, Sink.Bytes.size() - feed::Footer.size() - 2);
   };
   // The feed of the database on a file, or through a pipe; and the I/O result code of the error that ended it.
   const auto Convert = [&Path, &Bytes](bool Pipe) {
     const TFieldPreparer Preparer(1252);
     test::TRecordingSink Sink;
-    TFeedOutput Out(Sink);
+    TBufferedOutput Out(Sink);
     int Code = 0;
     int Ends[2] = {-1, -1};
     std::thread Writer;
@@ -524,8 +526,8 @@ TEST(PosixCodePageTest, ConverterThatCannotBeOpened) {
     GConverterErrno = C.ConverterErrno, GProbeErrno = C.ProbeErrno, GMapFails = C.MapFails;
     GReport.clear();
     test::TRecordingSink Sink;
-    TFeedOutput Out(Sink);
-    const int Status = RunReportingErrors(Out, [&] { ConvertDatabase(C.Arguments, 1251, Out); });
+    TBufferedOutput Out(Sink);
+    const int Status = RunReportingErrors(Out, [&] { RunCommandLine(C.Arguments, 1251, Out); });
     GConverterErrno = 0, GProbeErrno = 0, GMapFails = false;
     const auto& [Kind, Message] = C.Report;
     EXPECT_EQ(Status, Kind.empty() ? 0 : 1);

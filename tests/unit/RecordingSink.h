@@ -1,7 +1,7 @@
 // RecordingSink.h - an output sink for tests: records each write, and fails the writes it is told to.
 #pragma once
 
-#include "Tolvane/FeedOutput.h"
+#include "Tolvane/BufferedOutput.h"
 
 #include <map>
 #include <string>

@@ -1,10 +1,10 @@
-// FeedOutput.h - standard output through a 128-byte buffer, line by line.
+// BufferedOutput.h - standard output in 128-byte blocks, and line by line on a console.
 //
 // Lines are written into the buffer, and into room kept after it. To a file or pipe output leaves only in whole
 // 128-byte blocks, and Flush hands over the rest; to a console it leaves whenever 128 bytes or a line are
-// complete - a line being what one WriteLine writes (the feed's schema is one), or each line written in place.
-// Blocks and lines leave straight from where they were written, without a copy. After each line
-// the result is checked: a failed write raises EInOutError, and what was left of the text being written is
+// complete - a line being what one WriteLine writes (line feeds inside it included), or each line written in
+// place. Blocks and lines leave straight from where they were written, without a copy. After each line the
+// result is checked: a failed write raises EInOutError, and what was left of the text being written is
 // dropped. Lines are written by WriteLine, or in place by the caller (ReserveLines, CommitLines): one path
 // hands either over, so the output is the same, block for block.
 #pragma once
@@ -34,11 +34,11 @@ public:
   int Write(const char* Data, std::size_t Size) override { return sys::StdOutputWrite(Data, Size); }
 };
 
-class TFeedOutput {
+class TBufferedOutput {
 public:
   static constexpr std::size_t BufferSize = 128;
 
-  explicit TFeedOutput(TOutputSink& Sink) : FSink(Sink) {}
+  explicit TBufferedOutput(TOutputSink& Sink) : FSink(Sink) {}
 
   // Write the parts (anything a string_view is made of), joined, and CR LF; then raise EInOutError if a
   // write failed meanwhile.

@@ -1,6 +1,6 @@
-// FeedOutputTest.cpp - the 128-byte output buffer: blocking on files and consoles, no output, failures,
+// BufferedOutputTest.cpp - the 128-byte output buffer: blocking on files and consoles, no output, failures,
 // flushing; lines written one by one and in place alike.
-#include "Tolvane/FeedOutput.h"
+#include "Tolvane/BufferedOutput.h"
 #include "RecordingSink.h"
 #include "errors/Exceptions.h"
 
@@ -33,7 +33,7 @@ struct TCase {
 // Each case twice: its lines written one by one by WriteLine, up to one that raises, and written in place all
 // at once; either way the same writes of the same bytes, and the same errors. Then the flush, and a line after
 // it, which an error reported before does not stop.
-TEST(FeedOutputTest, Cases) {
+TEST(BufferedOutputTest, Cases) {
   const TCase Cases[] = {
       {"nothing", File, {}, {}, {}, {}},
       {"less than a block", File, {127}, {}, {}, {127}},
@@ -73,7 +73,7 @@ TEST(FeedOutputTest, Cases) {
       SCOPED_TRACE(testing::Message() << C.Name << (InPlace ? ", in place" : ", one by one"));
       TRecordingSink Sink(C.Kind);
       Sink.Failures = C.Failures;
-      TFeedOutput Out(Sink);
+      TBufferedOutput Out(Sink);
       int LineError = 0, FlushError = 0;
       try {
         if (InPlace && !C.Lines.empty()) {
@@ -111,24 +111,24 @@ TEST(FeedOutputTest, Cases) {
   }
 }
 
-// A console takes what one WriteLine writes as one line, line feeds inside it (the feed's schema) included.
-TEST(FeedOutputTest, ConsoleTakesAWriteLineAsOneLine) {
+// A console takes what one WriteLine writes as one line, line feeds inside it included.
+TEST(BufferedOutputTest, ConsoleTakesAWriteLineAsOneLine) {
   const std::pair<std::string, Sizes> Cases[] = {
       {"<a>\r\n<b>\r\n</a>", {16}},
       {std::string(200, 'x') + "\r\n" + std::string(100, 'y'), {128, 128, 48}},
   };
   for (const auto& [Text, Written] : Cases) {
     TRecordingSink Sink(Console);
-    TFeedOutput Out(Sink);
+    TBufferedOutput Out(Sink);
     Out.WriteLine(Text);
     EXPECT_EQ(Sink.Sizes, Written);
     EXPECT_EQ(Sink.Bytes, Text + "\r\n");
   }
 }
 
-TEST(FeedOutputTest, EmptyPartsAddNothing) {
+TEST(BufferedOutputTest, EmptyPartsAddNothing) {
   TRecordingSink Sink;
-  TFeedOutput Out(Sink);
+  TBufferedOutput Out(Sink);
   Out.WriteLine("a", std::string_view(), "", std::string(), "b");
   Out.Flush();
   EXPECT_EQ(Sink.Bytes, "ab\r\n");

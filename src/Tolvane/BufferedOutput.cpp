@@ -1,5 +1,5 @@
-// FeedOutput.cpp - standard output through a 128-byte buffer, line by line.
-#include "Tolvane/FeedOutput.h"
+// BufferedOutput.cpp - standard output in 128-byte blocks, and line by line on a console.
+#include "Tolvane/BufferedOutput.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,8 +7,8 @@
 namespace tolvane {
 
 // Kept out of Deliver, whose path to a file or pipe is the hot one: inlined there, its loop would cost every
-// document the registers it needs.
-__attribute__((noinline)) std::size_t TFeedOutput::HandOverLines(std::size_t End, TLineEnds Ends) {
+// CommitLines the registers it needs.
+__attribute__((noinline)) std::size_t TBufferedOutput::HandOverLines(std::size_t End, TLineEnds Ends) {
   std::size_t Start = 0;
   while (FInOutRes == 0 && Start < End) {
     const std::size_t Block = std::min(End - Start, BufferSize);
@@ -24,8 +24,8 @@ __attribute__((noinline)) std::size_t TFeedOutput::HandOverLines(std::size_t End
   return Start;
 }
 
-// Inline: CommitLines, once per document, is the hot path.
-inline void TFeedOutput::Deliver(std::size_t Size, TLineEnds Ends) {
+// Inline: CommitLines, once per batch of lines written in place, is the hot path.
+inline void TBufferedOutput::Deliver(std::size_t Size, TLineEnds Ends) {
   if (FInOutRes != 0 || FKind == sys::TOutputKind::Invalid) {
     // Nothing more of a text whose write failed, and nothing at all without an output.
     if (FInOutRes == 0)
@@ -46,7 +46,7 @@ inline void TFeedOutput::Deliver(std::size_t Size, TLineEnds Ends) {
   std::memmove(FBuffer, FBuffer + Start, FCount);
 }
 
-void TFeedOutput::Put(std::string_view Text, TLineEnds Ends) {
+void TBufferedOutput::Put(std::string_view Text, TLineEnds Ends) {
   if (!FOpened)
     Open();
   do {
@@ -58,12 +58,12 @@ void TFeedOutput::Put(std::string_view Text, TLineEnds Ends) {
   } while (!Text.empty());
 }
 
-void TFeedOutput::CommitLines(std::size_t Size) {
+void TBufferedOutput::CommitLines(std::size_t Size) {
   Deliver(Size, TLineEnds::Each);
   Check();
 }
 
-void TFeedOutput::Flush() {
+void TBufferedOutput::Flush() {
   if (FCount > 0) {
     // Bytes handed over are gone from the buffer whether the write succeeds or not.
     const int Result = FSink.Write(FBuffer, FCount);
@@ -74,7 +74,7 @@ void TFeedOutput::Flush() {
   Check();
 }
 
-void TFeedOutput::RaiseFailure() {
+void TBufferedOutput::RaiseFailure() {
   const int Code = FInOutRes;
   FInOutRes = 0;
   RaiseInOutError(Code);
