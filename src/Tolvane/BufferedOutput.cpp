@@ -65,11 +65,10 @@ void TBufferedOutput::CommitLines(std::size_t Size) {
 
 void TBufferedOutput::Flush() {
   if (FCount > 0) {
-    // Bytes handed over are gone from the buffer whether the write succeeds or not.
-    const int Result = FSink.Write(FBuffer, FCount);
+    // Bytes handed over are gone from the buffer whether the write succeeds or not. No failure waits unchecked
+    // before it: each line is checked as it is written, and a failure raised is cleared.
+    FInOutRes = FSink.Write(FBuffer, FCount);
     FCount = 0;
-    if (FInOutRes == 0)
-      FInOutRes = Result;
   }
   Check();
 }

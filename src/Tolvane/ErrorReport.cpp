@@ -88,7 +88,7 @@ TReportText FailureReport(const Exception& First, TBufferedOutput& Out) {
   };
   try {
     Out.Flush();
-  } catch (const Exception& Second) {
+  } catch (const Exception& Second) { // GCOVR_EXCL_BR_LINE: Flush raises EInOutError alone, which is caught
     return Report(Second);
   }
   return Report(First);
@@ -105,11 +105,12 @@ namespace {
 // A C++ exception of another kind than the program's own, reported under its type's name.
 class TForeignError : public Exception {
 public:
-  TForeignError(const std::type_info* Type, std::string Message, const void* Address)
+  TForeignError(const std::type_info& Type, std::string Message, const void* Address)
       : Exception(std::move(Message), Address) {
     int Status = 0;
-    char* Name = Type != nullptr ? abi::__cxa_demangle(Type->name(), nullptr, nullptr, &Status) : nullptr;
-    FKind = Name != nullptr ? Name : Type != nullptr ? Type->name() : "Exception";
+    char* Name = abi::__cxa_demangle(Type.name(), nullptr, nullptr, &Status);
+    // The demangler fails only for want of memory: the type's name as the compiler keeps it, then.
+    FKind = Name != nullptr ? Name : Type.name(); // GCOVR_EXCL_BR_LINE: the demangler had memory
     std::free(Name);
   }
   const char* ClassName() const override { return FKind.c_str(); }
@@ -125,19 +126,23 @@ __attribute__((noinline)) int ReportOutOfMemoryAtStart(TBufferedOutput& Out) {
   return WriteReport(FailureReport(EOutOfMemory("Out of memory", __builtin_return_address(0)), Out));
 }
 
-__attribute__((noinline)) int ReportForeignError(TBufferedOutput& Out) {
-  // Where the error was raised is not known; the address is where the handler took it over.
-  const void* Address = __builtin_return_address(0);
+TReportText ForeignErrorReport(TBufferedOutput& Out, const void* Address) {
   try {
     throw;
   } catch (const std::bad_alloc&) {
     // Nothing here takes memory from the heap: the message fits in the string itself.
-    return WriteReport(FailureReport(EOutOfMemory("Out of memory", Address), Out));
+    return FailureReport(EOutOfMemory("Out of memory", Address), Out);
   } catch (const std::exception& Error) {
-    return WriteReport(FailureReport(TForeignError(&typeid(Error), Error.what(), Address), Out));
+    return FailureReport(TForeignError(typeid(Error), Error.what(), Address), Out);
   } catch (...) {
-    return WriteReport(FailureReport(TForeignError(abi::__cxa_current_exception_type(), "", Address), Out));
+    // In a handler, the exception being handled has a type.
+    return FailureReport(TForeignError(*abi::__cxa_current_exception_type(), "", Address), Out);
   }
+}
+
+__attribute__((noinline)) int ReportForeignError(TBufferedOutput& Out) {
+  // Where the error was raised is not known; the address is where the handler took it over.
+  return WriteReport(ForeignErrorReport(Out, __builtin_return_address(0)));
 }
 
 } // namespace tolvane

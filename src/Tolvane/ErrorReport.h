@@ -39,9 +39,14 @@ TReportText FailureReport(const Exception& First, TBufferedOutput& Out);
 // Write a report text to standard error (as the console shows it) and then CR LF; returns 1.
 int WriteReport(const TReportText& Report);
 
-// Report the C++ exception being handled, which is none of the program's own kinds, as FailureReport and
-// WriteReport do those: std::bad_alloc as EOutOfMemory "Out of memory"; any other with its type's name as
-// the kind and its text (what()) as the message. Returns 1.
+// The report of the C++ exception being handled, which is none of the program's own kinds, as FailureReport
+// makes those: std::bad_alloc as EOutOfMemory "Out of memory"; any other with its type's name as the kind and
+// its text (what(), none for a type that has none) as the message. Address is where the handler took it over.
+// To be called in a handler only.
+TReportText ForeignErrorReport(TBufferedOutput& Out, const void* Address);
+
+// Report the C++ exception being handled, which is none of the program's own kinds: ForeignErrorReport,
+// written. Returns 1.
 int ReportForeignError(TBufferedOutput& Out);
 
 // Report running out of memory before anything else could be done, with no exception raised. Returns 1.

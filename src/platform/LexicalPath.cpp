@@ -33,4 +33,8 @@ std::string LexicalAbsolutePath(std::string_view Path, std::string_view Director
   return Result.empty() ? "/" : Result;
 }
 
+std::string_view ProgramName(std::string_view ExecutablePath) {
+  return ExecutablePath.empty() ? "Tolvane" : ExecutablePath.substr(ExecutablePath.rfind('/') + 1);
+}
+
 } // namespace tolvane::sys

@@ -8,6 +8,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import time
 import unittest
 
@@ -95,3 +96,12 @@ class Searchd:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+
+
+def main(module):
+    """Runs the tests of a module for CTest: status 1 on a failure, SKIP_STATUS when all were skipped (the tools
+    are missing)."""
+    result = unittest.main(module=module, exit=False, verbosity=2).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    sys.exit(SKIP_STATUS if result.skipped and result.testsRun <= len(result.skipped) else 0)

@@ -24,7 +24,8 @@ sys.path.insert(0, os.path.join(ROOT, "tools"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
 import sharedb  # noqa: E402
-from servers import ENV, SKIP_STATUS, Searchd, free_port, in_folder, require, set_values  # noqa: E402
+import servers  # noqa: E402
+from servers import ENV, Searchd, free_port, in_folder, require, set_values  # noqa: E402
 from sphinxql import SphinxQL  # noqa: E402
 from tolvane_run import command  # noqa: E402
 
@@ -123,12 +124,5 @@ class DistributedSearchTest(unittest.TestCase):
                          list(BUDGET.values()))
 
 
-def main():
-    result = unittest.main(module=__name__, exit=False, verbosity=2).result
-    if not result.wasSuccessful():
-        sys.exit(1)
-    sys.exit(SKIP_STATUS if result.skipped and result.testsRun <= len(result.skipped) else 0)
-
-
 if __name__ == "__main__":
-    main()
+    servers.main(__name__)

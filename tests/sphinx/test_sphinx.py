@@ -28,7 +28,8 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import codepages  # noqa: E402
 import sharedb  # noqa: E402
 from sphinxql import FrontEnd  # noqa: E402
-from servers import ENV, SKIP_STATUS, Searchd, free_port, in_folder, read, require, set_values  # noqa: E402
+import servers  # noqa: E402
+from servers import ENV, Searchd, free_port, in_folder, read, require, set_values  # noqa: E402
 from tolvane_run import command, sample_copy  # noqa: E402
 
 SHIPPED_CONF = os.path.join(ROOT, "examples", "sphinx.conf")
@@ -516,13 +517,5 @@ class SearchServerTest(unittest.TestCase):
                 self.assertEqual(self.found(index, query), expected)
 
 
-def main():
-    result = unittest.main(module=__name__, exit=False, verbosity=2).result
-    if not result.wasSuccessful():
-        sys.exit(1)
-    # Skipped as a whole (the tools are missing): tell CTest so.
-    sys.exit(SKIP_STATUS if result.skipped and result.testsRun <= len(result.skipped) else 0)
-
-
 if __name__ == "__main__":
-    main()
+    servers.main(__name__)

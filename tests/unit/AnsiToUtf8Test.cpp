@@ -254,7 +254,7 @@ TEST(AnsiToUtf8Test, EverySequenceOfTheUtf8CodePage) {
 // could not be copied sixteen at a time, and is refused.
 class TOddTable final : public codepages::TCharacterTable {
 public:
-  explicit TOddTable(int OddAscii = -1) : FOddAscii(OddAscii) {}
+  TOddTable(int OddAscii = -1, int Character = -1) : FOddAscii(OddAscii), FCharacter(Character) {}
   bool Available() const override { return true; }
   int Character(std::string_view Bytes) const override {
     const auto Byte = static_cast<unsigned char>(Bytes[0]);
@@ -262,17 +262,18 @@ public:
       return -1;
     if (Byte == 0xC1)
       return 0xDC00;
-    return Byte == FOddAscii ? '?' : Byte;
+    return Byte == FOddAscii ? FCharacter : Byte;
   }
 
 private:
-  int FOddAscii;
+  int FOddAscii, FCharacter;
 };
 
 TEST(AnsiToUtf8Test, WhatATableGivesThatIsNoCharacter) {
   EXPECT_EQ(TAnsiToUtf8(1252, TOddTable()).Convert("a\xC0\xC1\xE9"), "a\xEF\xBF\xBD\xEF\xBF\xBD\xC3\xA9");
-  for (const int Byte : {0x20, int{'A'}, 0x7E})
-    EXPECT_THROW(TAnsiToUtf8(1252, TOddTable(Byte)), std::logic_error) << Byte;
+  // A plain byte given another character, of one byte or of more.
+  for (const auto& [Byte, Character] : {std::pair{0x20, int{'?'}}, {int{'A'}, 0xE9}, {0x7E, 0x203E}})
+    EXPECT_THROW(TAnsiToUtf8(1252, TOddTable(Byte, Character)), std::logic_error) << Byte;
 }
 
 TEST(AnsiToUtf8Test, CodePageTheSystemCannotDecodeIsAnError) {

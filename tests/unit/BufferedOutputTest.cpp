@@ -126,6 +126,23 @@ TEST(BufferedOutputTest, ConsoleTakesAWriteLineAsOneLine) {
   }
 }
 
+// A part longer than the room kept after the buffer (MaxLines) goes in pieces: the same blocks, and on a console
+// the same one line.
+TEST(BufferedOutputTest, PartsLongerThanTheRoomAfterTheBuffer) {
+  const std::string Part(2 * TBufferedOutput::MaxLines + 100, 'x'); // and CR LF: 156 blocks and 34 bytes
+  Sizes Blocks(Part.size() / 128, 128);
+  for (const TOutputKind Kind : {File, Console}) {
+    TRecordingSink Sink(Kind);
+    TBufferedOutput Out(Sink);
+    Out.WriteLine(Part);
+    Out.Flush();
+    Sizes Written = Blocks;
+    Written.push_back((Part.size() + 2) % 128);
+    EXPECT_EQ(Sink.Sizes, Written) << (Kind == File ? "file" : "console");
+    EXPECT_EQ(Sink.Bytes, Part + "\r\n");
+  }
+}
+
 TEST(BufferedOutputTest, EmptyPartsAddNothing) {
   TRecordingSink Sink;
   TBufferedOutput Out(Sink);

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <regex>
+#include <stdexcept>
 #include <vector>
 
 namespace tolvane {
@@ -87,6 +89,72 @@ TEST(ErrorReportTest, LongReportsKeepTheirForm) {
       EXPECT_NE(C.Text.find(" in module "), std::string::npos);
     }
   }
+}
+
+// A report too long for its limit takes all of it, whether the room left for a shortened part is odd or even
+// (the module's name shifts it by one byte), and wherever the message's long part lies; a message whose long
+// part is too short to take the cut is shortened as a whole. ASCII texts, so that no cut moves to a character's
+// boundary.
+TEST(ErrorReportTest, ReportsTooLongTakeAllTheirRoom) {
+  const std::string Path = "/" + std::string(1500, 'p') + "/db.dat", Text = std::string(1500, 't');
+  for (const std::string_view Module : {"Tolvane", "Tolvanex"}) {
+    struct TCase {
+      std::string Text, Start, End;
+    };
+    const TCase Cases[] = {
+        {Report(EFOpenError(Path, "Permission denied", nullptr), Module), "Cannot open file \"/ppp",
+         "ppp/db.dat\". Permission denied.\r\n"},
+        {Report(EFOpenError(Path, Text, nullptr), Module), "Cannot open file \"/ppp", "tttt.\r\n"},
+        {Report(EFOpenError("/db.dat", Text, nullptr), Module), "Cannot open file \"/db.dat\". ttt", "tttt.\r\n"},
+        {Report(TTestError(Text + "."), Module), "ttt", "tttt.\r\n"},
+        {Report(TTestError(Text + "ab"), Module), "ttt", "ab.\r\n"},
+    };
+    for (const TCase& C : Cases) {
+      SCOPED_TRACE(testing::Message() << Module << ": " << C.Start);
+      EXPECT_EQ(C.Text.size(), MaxReportSize);
+      const std::string Message = C.Text.substr(C.Text.find("\r\n") + 2);
+      EXPECT_TRUE(Message.starts_with(C.Start) && Message.ends_with(C.End)) << Message;
+      EXPECT_NE(Message.find("..."), std::string::npos);
+    }
+  }
+}
+
+// A name that is no UTF-8 cannot be cut between characters: of a run of continuation bytes, none stays.
+TEST(ErrorReportTest, ANameOfContinuationBytesIsCutWhole) {
+  const std::string Odd(300, '\x80');
+  EXPECT_EQ(Report(TTestError("I/O error 5", Odd), Odd),
+            "Exception ... in module ... at 00000000.\r\nI/O error 5.\r\n");
+}
+
+// A C++ exception of another kind than the program's own is reported with its type's name, as C++ writes it,
+// and its text; std::bad_alloc as running out of memory.
+namespace other {
+struct TOwnError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+} // namespace other
+
+template <typename TError> std::string ForeignReport(TError Error) {
+  test::TRecordingSink Sink;
+  TBufferedOutput Out(Sink);
+  try {
+    throw Error;
+  } catch (...) {
+    return std::string(ForeignErrorReport(Out, nullptr).View());
+  }
+}
+
+TEST(ErrorReportTest, ForeignErrorsByTheirTypesNames) {
+  const std::pair<std::string, std::string> Cases[] = {
+      {ForeignReport(std::length_error("Records of 12 bytes are no share records of 335 bytes")),
+       "std::length_error .*\r\nRecords of 12 bytes are no share records of 335 bytes\\.\r\n"},
+      {ForeignReport(other::TOwnError("its own text")),
+       "tolvane::\\(anonymous namespace\\)::other::TOwnError .*\r\nits own text\\.\r\n"},
+      {ForeignReport(42), "int .*\r\n\r\n"},
+      {ForeignReport(std::bad_alloc()), "EOutOfMemory .*\r\nOut of memory\\.\r\n"},
+  };
+  for (const auto& [Text, Pattern] : Cases)
+    EXPECT_TRUE(std::regex_match(Text, std::regex("Exception " + Pattern))) << Text;
 }
 
 // What the buffer holds is handed over before the report: the report is of the first error, or of that

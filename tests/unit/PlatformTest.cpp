@@ -45,5 +45,12 @@ TEST(LexicalAbsolutePathTest, Cases) {
     EXPECT_EQ(LexicalAbsolutePath(Path, Directory), Expected) << Path;
 }
 
+TEST(ProgramNameTest, Cases) {
+  const std::pair<const char*, const char*> Cases[] = {
+      {"/usr/bin/Tolvane", "Tolvane"}, {"/opt/t/Tolvanex", "Tolvanex"}, {"Tolvane", "Tolvane"}, {"", "Tolvane"}};
+  for (const auto& [Path, Name] : Cases)
+    EXPECT_EQ(ProgramName(Path), Name) << Path;
+}
+
 } // namespace
 } // namespace tolvane::sys

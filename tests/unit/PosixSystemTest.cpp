@@ -13,14 +13,18 @@
 #include "errors/Exceptions.h"
 #include "platform/System.h"
 #include "platform/posix/SystemCalls.h"
+#include "platform/posix/Variant.h"
 #include "platform/posix/WindowsCharacters.h"
 
 #include <gtest/gtest.h>
 
 #include <new>
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <iconv.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,6 +37,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using namespace std::string_view_literals;
 
 namespace tolvane::sys {
 namespace {
@@ -328,6 +334,36 @@ TEST(PosixPipeTest, ReadRecordStaysOnTheRecordOfAPipe) {
   Writer.join();
 }
 
+// A pipe through TFileStream: no seek from its end, which is not known yet; a read of more than the read-ahead
+// at once; a read that runs past its end gives what there was; a negative count reads nothing.
+TEST(PosixPipeTest, ReadsAndSeeksOfAPipe) {
+  int Ends[2];
+  ASSERT_EQ(::pipe(Ends), 0);
+  ::signal(SIGPIPE, SIG_IGN);
+  std::string Bytes(TFileStream::ReadAheadSize + 50000, '\0');
+  for (std::size_t I = 0; I < Bytes.size(); ++I)
+    Bytes[I] = static_cast<char>(I * 7 + I / 1000);
+  std::thread Writer([&Ends, &Bytes] {
+    for (std::size_t At = 0; At < Bytes.size(); At += 4096)
+      if (::write(Ends[1], Bytes.data() + At, std::min<std::size_t>(4096, Bytes.size() - At)) <= 0)
+        break;
+    ::close(Ends[1]);
+  });
+  {
+    TFileStream Stream("/dev/fd/" + std::to_string(Ends[0]));
+    EXPECT_EQ(Stream.Seek(std::int64_t{0}, TSeekOrigin::End), -1);
+    std::string Buffer(Bytes.size(), '\0');
+    EXPECT_EQ(Stream.Read(Buffer.data(), -1), 0);
+    const auto Most = static_cast<std::int32_t>(Bytes.size() - 20);
+    EXPECT_EQ(Stream.Read(Buffer.data(), Most), Most);
+    EXPECT_EQ(Stream.Read(Buffer.data() + Most, 100), 20);
+    EXPECT_EQ(Stream.ReadError(), 0);
+    EXPECT_EQ(Buffer, Bytes);
+  }
+  Writer.join();
+  ::close(Ends[0]);
+}
+
 // A read or a seek of the database that fails, or a size the system cannot tell: the conversion loop ends the run
 // after every whole document of the records before the failure, with the failed call's I/O result code, and
 // nothing of the next; a file whose size is not known is read to its end. 1200 records, more than one
@@ -461,6 +497,147 @@ TEST(PosixCodePageTest, WindowsOnlyCharactersAtTheEndsOfEachRun) {
       EXPECT_EQ(Table.Character(Next), Library >= 0 ? Library : OfAnotherRun(Run.CodePage, Next)) << Outside;
     }
   }
+}
+
+// A table asked for anything but the bytes of one character, or a table the system does not have, gives no
+// character; and WindowsOnlyCharacter, the last resort, none for what is no single byte or pair of Windows', nor
+// for ASCII, which every converter gives.
+TEST(PosixCodePageTest, TablesGiveCharactersOfWholeBytesOnly) {
+  const TCodePageTable Western(1252), Japanese(932), None(12345);
+  EXPECT_EQ(Western.Character("A"), 'A');
+  EXPECT_EQ(Western.Character(""), -1);
+  EXPECT_EQ(Western.Character("AB"), -1);
+  EXPECT_EQ(Japanese.Character("\x82"), -1);         // a lead byte alone
+  EXPECT_EQ(Japanese.Character("\x82\xA0"), 0x3042); // あ
+  EXPECT_FALSE(None.Available());
+  EXPECT_EQ(None.Character("A"), -1);
+  for (const std::string_view Bytes : {""sv, "A"sv, "\x81\x40\x40"sv})
+    EXPECT_EQ(WindowsOnlyCharacter(932, Bytes), -1) << testing::PrintToString(std::string(Bytes));
+  EXPECT_EQ(WindowsOnlyCharacter(1252, "\x81"), 0x81); // a C1 control: Windows' own rule
+}
+
+enum class TConverterFault { None, LeavesInput, FailsAtTheEnd, GivesTwoUnits };
+TConverterFault GConverterFault = TConverterFault::None;
+
+// The C library's converter, but for the fault asked for: a conversion that takes nothing yet says it did, a
+// converter that fails to give what it held back at the end, or bytes that make two units.
+std::size_t FaultyIconv(iconv_t Converter, char** In, std::size_t* InLeft, char** Out, std::size_t* OutLeft) {
+  if (In != nullptr && *In != nullptr && GConverterFault == TConverterFault::LeavesInput)
+    return 0;
+  if ((In == nullptr || *In == nullptr) && Out != nullptr && GConverterFault == TConverterFault::FailsAtTheEnd)
+    return errno = EILSEQ, static_cast<std::size_t>(-1);
+  const std::size_t Result = ::iconv(Converter, In, InLeft, Out, OutLeft);
+  if (In != nullptr && *In != nullptr && GConverterFault == TConverterFault::GivesTwoUnits && *OutLeft >= 2) {
+    *(*Out)++ = 'x', *(*Out)++ = '\0';
+    *OutLeft -= 2;
+  }
+  return Result;
+}
+
+// Bytes make a character only when the converter takes all of them and gives exactly one UTF-16 unit, what it
+// held back to the end included; else the table has none for them, unless Windows' has one the C library lacks.
+TEST(PosixCodePageTest, ACharacterIsOneUnitOfAllTheBytes) {
+  const TSystemCallsGuard Calls;
+  SystemCalls.iconv = FaultyIconv;
+  const TCodePageTable Table(1253);
+  const std::pair<TConverterFault, std::vector<int>> Cases[] = {
+      {TConverterFault::None, {'A', 0x03A9, 0xF8FA}}, // 0xD2: Windows' alone
+      {TConverterFault::LeavesInput, {-1, -1, 0xF8FA}},
+      {TConverterFault::FailsAtTheEnd, {-1, -1, 0xF8FA}},
+      {TConverterFault::GivesTwoUnits, {-1, -1, 0xF8FA}},
+  };
+  for (const auto& [Fault, Characters] : Cases) {
+    GConverterFault = Fault;
+    EXPECT_EQ((std::vector<int>{Table.Character("A"), Table.Character("\xD9"), Table.Character("\xD2")}), Characters)
+        << static_cast<int>(Fault);
+  }
+  GConverterFault = TConverterFault::None;
+}
+
+// What the system cannot tell, answered as the layer's contract says: the program's file (then reports name it
+// Tolvane), where an address lies in the image (the address itself), the current folder (the path as given), the
+// kind of standard output (none).
+TEST(PosixSystemTest, WhatTheSystemCannotTell) {
+  const TSystemCallsGuard Calls;
+  char Buffer[64];
+  SystemCalls.readlink = [](const char*, char*, std::size_t) -> ssize_t { return errno = EACCES, -1; };
+  EXPECT_EQ(ExecutablePath(Buffer, sizeof Buffer), "");
+  SystemCalls.readlink = [](const char*, char*, std::size_t) -> ssize_t { return 0; };
+  EXPECT_EQ(ExecutablePath(Buffer, sizeof Buffer), "");
+  static int Here;
+  SystemCalls.dladdr = [](const void*, Dl_info*) { return 0; };
+  EXPECT_EQ(ImageOffset(&Here), reinterpret_cast<std::uintptr_t>(&Here));
+  SystemCalls.dladdr = [](const void*, Dl_info* Info) {
+    *Info = Dl_info{};
+    return 1;
+  };
+  EXPECT_EQ(ImageOffset(&Here), reinterpret_cast<std::uintptr_t>(&Here));
+  SystemCalls.getcwd = [](char*, std::size_t) -> char* { return errno = ENOENT, nullptr; };
+  EXPECT_EQ(ExpandFileName("db.dat"), "db.dat");
+  SystemCalls.fstat = [](int Fd, struct stat* Info) {
+    return Fd == STDOUT_FILENO ? (errno = EIO, -1) : ::fstat(Fd, Info);
+  };
+  EXPECT_EQ(StdOutputKind(), TOutputKind::Invalid);
+}
+
+// A path that names a socket this process holds, which Linux does not open again, is taken from the descriptor
+// that holds it: the one on the same device with the same inode; none where the path names no socket, or no
+// descriptor holds it.
+struct stat GNamed;       // what stat() says of the path
+std::vector<ino_t> GHeld; // the inode of each descriptor from 0 on, all on the socket's device
+int GDuplicated = -1;     // the descriptor duplicated
+
+int DuplicatingFcntl(int Fd, int, ...) { return GDuplicated = Fd, 100 + Fd; }
+
+TEST(PosixFileTest, ASocketHeldIsReopenedFromItsDescriptor) {
+  const TSystemCallsGuard Calls;
+  SystemCalls.stat = [](const char*, struct stat* Info) {
+    return GNamed.st_mode == 0 ? (errno = ENOENT, -1) : (*Info = GNamed, 0);
+  };
+  SystemCalls.fstat = [](int Fd, struct stat* Info) {
+    if (Fd >= static_cast<int>(GHeld.size()))
+      return errno = EBADF, -1;
+    *Info = GNamed;
+    Info->st_ino = GHeld[static_cast<std::size_t>(Fd)];
+    return 0;
+  };
+  SystemCalls.fcntl = DuplicatingFcntl;
+  struct TCase {
+    const char* What;
+    mode_t Mode; // of what the path names; 0: stat fails
+    std::vector<ino_t> Held;
+    int Error, Reopened;
+  };
+  const TCase Cases[] = {
+      {"held by descriptor 2", S_IFSOCK, {7, 8, 9}, ENXIO, 102},
+      {"held by none", S_IFSOCK, {7, 8}, ENXIO, -1},
+      {"no socket", S_IFCHR, {9}, ENXIO, -1},
+      {"gone before it could be described", 0, {9}, ENXIO, -1},
+      {"another error than a socket's", S_IFSOCK, {9}, EACCES, -1},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    GNamed = {};
+    GNamed.st_mode = C.Mode;
+    GNamed.st_dev = 3;
+    GNamed.st_ino = 9;
+    GHeld = C.Held;
+    GDuplicated = -1;
+    EXPECT_EQ(ReopenHeld("/dev/stdin", C.Error), C.Reopened);
+    EXPECT_EQ(GDuplicated, C.Reopened >= 0 ? C.Reopened - 100 : -1);
+  }
+}
+
+// A descriptor can be moved to any place from the beginning, from the position and from the end; a place before
+// the beginning is refused, with the system's code.
+TEST(PosixFileTest, SeekFromEachOrigin) {
+  test::TTempDir Dir;
+  const TFileHandle File = FileOpenExclusive(Dir.Write("ten.dat", "0123456789"));
+  EXPECT_EQ(FileSeek(File.Get(), 3, TSeekOrigin::Beginning), 3);
+  EXPECT_EQ(FileSeek(File.Get(), 2, TSeekOrigin::Current), 5);
+  EXPECT_EQ(FileSeek(File.Get(), -1, TSeekOrigin::End), 9);
+  EXPECT_EQ(FileSeek(File.Get(), -20, TSeekOrigin::Current), -1);
+  EXPECT_EQ(LastError(), EINVAL);
 }
 
 int GProbeErrno = 0; // the failure of the open() of /dev/null that probes for a descriptor; 0: none

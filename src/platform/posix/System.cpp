@@ -59,16 +59,15 @@ void InitProcess() {
   // names nothing does; standard output and standard error with /dev/null, opened for reading only. A closed
   // standard output is remembered: its first write reports error 105.
   for (int Fd = 0; Fd <= 2; ++Fd) {
-    if (SystemCalls.fcntl(Fd, F_GETFD) != -1 || errno != EBADF)
+    // F_GETFD fails for a descriptor that is not open, and for nothing else.
+    if (SystemCalls.fcntl(Fd, F_GETFD) != -1)
       continue;
     if (Fd == 1)
       GStdOutClosed = true;
-    const int Placeholder =
-        Fd == 0 ? SystemCalls.open("/", O_RDONLY | O_DIRECTORY) : SystemCalls.open("/dev/null", O_RDONLY);
-    if (Placeholder != -1 && Placeholder != Fd) {
-      SystemCalls.dup2(Placeholder, Fd);
-      SystemCalls.close(Placeholder);
-    }
+    // open takes the lowest free descriptor: this one, those below it being open by now. Where even that fails,
+    // the descriptor stays closed, as it came.
+    static_cast<void>(Fd == 0 ? SystemCalls.open("/", O_RDONLY | O_DIRECTORY)
+                              : SystemCalls.open("/dev/null", O_RDONLY));
   }
   ModuleFileName(); // found now, while memory is there
 }
@@ -87,8 +86,7 @@ std::string_view ModuleFileName() {
   static std::size_t NameSize = 0;
   if (NameSize == 0) {
     char Path[PATH_MAX];
-    const std::string_view Found = ExecutablePath(Path, sizeof Path);
-    const std::string_view Base = Found.empty() ? "Tolvane" : Found.substr(Found.rfind('/') + 1).substr(0, NAME_MAX);
+    const std::string_view Base = ProgramName(ExecutablePath(Path, sizeof Path)).substr(0, NAME_MAX);
     std::copy(Base.begin(), Base.end(), Name);
     NameSize = Base.size();
   }
@@ -176,7 +174,7 @@ TWriteResult StdOutputWriteOnce(const char* Data, std::size_t Size) {
   if (Put >= 0)
     return {static_cast<std::size_t>(Put)};
   // O_NONBLOCK, which a program sharing its output with others may set: the output is full for now.
-  if (errno == EAGAIN || errno == EWOULDBLOCK)
+  if (errno == EAGAIN || (EWOULDBLOCK != EAGAIN && errno == EWOULDBLOCK)) // one value on Linux
     return {0, 0, true};
   return {0, ErrnoToIOResult(errno)};
 }

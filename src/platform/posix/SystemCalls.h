@@ -18,7 +18,7 @@
 #include <sys/file.h> // flock: the no-sharing open
 #include <sys/mman.h> // mmap: the address space a converter needs
 #include <sys/stat.h> // stat, fstat
-#include <unistd.h>   // read, write, lseek, close, dup2, isatty, getcwd, readlink
+#include <unistd.h>   // read, write, lseek, close, isatty, getcwd, readlink
 
 #include <cstddef>
 #include <type_traits>
@@ -36,7 +36,6 @@
   TOLVANE_SYSTEM_CALL(fstat, int(int Fd, struct stat* Info))                                                           \
   TOLVANE_SYSTEM_CALL(flock, int(int Fd, int Operation))                                                               \
   TOLVANE_SYSTEM_CALL(fcntl, int(int Fd, int Command, ...))                                                            \
-  TOLVANE_SYSTEM_CALL(dup2, int(int Fd, int NewFd))                                                                    \
   TOLVANE_SYSTEM_CALL(isatty, int(int Fd))                                                                             \
   TOLVANE_SYSTEM_CALL(poll, int(pollfd Fds[], nfds_t Count, int Timeout))                                              \
   TOLVANE_SYSTEM_CALL(getcwd, char*(char* Buffer, std::size_t Size))                                                   \
