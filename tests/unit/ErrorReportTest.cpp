@@ -39,6 +39,8 @@ TEST(ErrorReportTest, Form) {
       {Report(TTestError("ends in a dot.")),
        "Exception ETestError in module Tolvane at 00000000.\r\nends in a dot.\r\n"},
       {Report(TTestError("")), "Exception ETestError in module Tolvane at 00000000.\r\n\r\n"},
+      {Report(Exception("of no kind of its own", nullptr)),
+       "Exception Exception in module Tolvane at 00000000.\r\nof no kind of its own.\r\n"},
       // A system without a text for the error: the message ends in a blank, and still gets its dot.
       {Report(EFOpenError("/db.dat", "", nullptr)),
        "Exception EFOpenError in module Tolvane at 00000000.\r\nCannot open file \"/db.dat\". .\r\n"},
