@@ -169,14 +169,20 @@ TOutputKind StdOutputKind() {
   return SystemCalls.isatty(STDOUT_FILENO) ? TOutputKind::Console : TOutputKind::Stream;
 }
 
+// What a write to standard output that failed with Error means. Apart, and cold, so that the write that
+// succeeded, once or twice a record, returns by a path of its own.
+[[gnu::cold, gnu::noinline]] static TWriteResult FailedWrite(int Error) {
+  // O_NONBLOCK, which a program sharing its output with others may set: the output is full for now.
+  if (Error == EAGAIN || (EWOULDBLOCK != EAGAIN && Error == EWOULDBLOCK)) // one value on Linux
+    return {0, 0, true};
+  return {0, ErrnoToIOResult(Error)};
+}
+
 TWriteResult StdOutputWriteOnce(const char* Data, std::size_t Size) {
   const ssize_t Put = Uninterrupted([&] { return SystemCalls.write(STDOUT_FILENO, Data, Size); });
   if (Put >= 0)
     return {static_cast<std::size_t>(Put)};
-  // O_NONBLOCK, which a program sharing its output with others may set: the output is full for now.
-  if (errno == EAGAIN || (EWOULDBLOCK != EAGAIN && errno == EWOULDBLOCK)) // one value on Linux
-    return {0, 0, true};
-  return {0, ErrnoToIOResult(errno)};
+  return FailedWrite(errno);
 }
 
 void WaitForStdOutput() {
