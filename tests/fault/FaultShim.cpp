@@ -9,14 +9,12 @@
 //   TOLVANE_FAULT_WRITE_MAX=K        a write to standard output takes at most K bytes
 //   TOLVANE_FAULT_WRITE_EINTR=1      every other write to standard output is interrupted (EINTR) first
 //   TOLVANE_FAULT_MALLOC_FAIL=N      every allocation of exactly N bytes by malloc fails (ENOMEM); glibc's own
-//                                    malloc serves the others
+//                                    malloc serves the others (not under AddressSanitizer)
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-
-extern "C" void* __libc_malloc(size_t Size); // glibc's malloc, which the one below hands the others to
 
 namespace {
 
@@ -46,6 +44,11 @@ extern "C" ssize_t write(int Fd, const void* Buffer, size_t Count) {
   return RealWrite(Fd, Buffer, Max > 0 && Count > static_cast<size_t>(Max) ? static_cast<size_t>(Max) : Count);
 }
 
+// Not in a build with AddressSanitizer, whose allocator stands in for malloc: memory from glibc's would reach
+// its free.
+#if !defined(__SANITIZE_ADDRESS__)
+extern "C" void* __libc_malloc(size_t Size); // glibc's malloc, which the one below hands the others to
+
 extern "C" void* malloc(size_t Size) {
   static const long FailSize = Setting("TOLVANE_FAULT_MALLOC_FAIL");
   if (FailSize > 0 && Size == static_cast<size_t>(FailSize)) {
@@ -54,3 +57,4 @@ extern "C" void* malloc(size_t Size) {
   }
   return __libc_malloc(Size);
 }
+#endif
