@@ -8,8 +8,10 @@ goldens, configurations) and parts of files between markers (lists in documents,
 
 Every generator takes the same command line: without an option it writes what differs and says so; with --check
 it writes nothing, prints the difference (a unified diff, or the first bytes that differ in binary data) and
-exits 1 when anything differs. A generator that cannot make its output on this machine the way it was made
-(another Unicode database, say) raises Unverifiable: --check then exits 77, which CTest reports as skipped.
+exits 1 when anything differs. An output that this machine may make otherwise than it was made (from another
+Unicode database, say) names a function, unverifiable(), that says why (or None where it cannot): where such an
+output differs, --check does not count the difference and exits 77, which CTest reports as skipped, unless
+another output differs; writing writes it as this machine makes it.
 
 A part lies between two lines of its own, which the part's name and the file's kind make:
     Markdown (.md)                  <!-- NAME -->        <!-- /NAME -->
@@ -30,10 +32,6 @@ SKIP_STATUS = 77
 
 class GenerationError(Exception):
     """A generator cannot make its output: the message says why."""
-
-
-class Unverifiable(Exception):
-    """This machine cannot make the output as it was made; the message says why."""
 
 
 def kind(path):
@@ -76,8 +74,8 @@ def read_part(path, name):
 class Whole:
     """A file the generator makes whole: make() gives its text (str, written as UTF-8) or its bytes."""
 
-    def __init__(self, path, make):
-        self.path, self.make = path, make
+    def __init__(self, path, make, unverifiable=None):
+        self.path, self.make, self.unverifiable = path, make, unverifiable
 
     def fresh(self, current):
         return self.make()
@@ -86,8 +84,8 @@ class Whole:
 class Part:
     """A part of a file between its markers: make() gives its lines, without their ends or indentation."""
 
-    def __init__(self, path, name, make):
-        self.path, self.name, self.make = path, name, make
+    def __init__(self, path, name, make, unverifiable=None):
+        self.path, self.name, self.make, self.unverifiable = path, name, make, unverifiable
 
     def fresh(self, current):
         if current is None:
@@ -124,18 +122,18 @@ def difference(name, old, new):
 
 def apply(outputs, check, out=sys.stdout):
     """Writes each output that differs from the tree, or with check only prints how it differs. Returns 0, 1
-    when something differs under check, or 77 when an output cannot be checked here and nothing differs."""
+    when something differs under check, or 77 when only outputs that this machine may make otherwise differ."""
     status = 0
     for output in outputs:
         path = os.path.join(ROOT, output.path)
-        try:
-            made = output.fresh(_read(path, False) if isinstance(output, Part) else None)
-            current = _read(path, isinstance(made, bytes))
-        except Unverifiable as reason:
+        made = output.fresh(_read(path, False) if isinstance(output, Part) else None)
+        current = _read(path, isinstance(made, bytes))
+        if made == current:
+            continue
+        reason = output.unverifiable() if check and output.unverifiable else None
+        if reason:
             print(f"{output.path}: not checked: {reason}", file=sys.stderr)
             status = status or SKIP_STATUS
-            continue
-        if made == current:
             continue
         if check:
             out.writelines(difference(output.path, current, made))

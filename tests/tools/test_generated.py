@@ -82,16 +82,25 @@ class Generated(unittest.TestCase):
                 with self.assertRaises(generated.GenerationError):
                     self.apply([generated.Part(path, "list", lambda: [])], check=True)
 
-    def test_an_output_this_machine_cannot_make_is_skipped_unless_another_differs(self):
+    def test_an_output_this_machine_may_make_otherwise_is_skipped_unless_another_differs(self):
         def unverifiable():
-            raise generated.Unverifiable("another Unicode database")
+            return "another Unicode database"
         same = self.file("same", "x\n")
         other = self.file("other", "x\n")
-        self.assertEqual(self.apply([generated.Whole(same, unverifiable), generated.Whole(same, lambda: "x\n")],
-                                    check=True)[0], generated.SKIP_STATUS)
-        self.assertEqual(self.apply([generated.Whole(same, unverifiable), generated.Whole(other, lambda: "y\n")],
-                                    check=True)[0], 1)
-
+        cases = [  # (outputs, the status of --check)
+            ([generated.Whole(same, lambda: "x\n", unverifiable)], 0),
+            ([generated.Whole(same, lambda: "y\n", unverifiable), generated.Whole(other, lambda: "x\n")],
+             generated.SKIP_STATUS),
+            ([generated.Whole(same, lambda: "y\n", unverifiable), generated.Whole(other, lambda: "y\n")], 1),
+            ([generated.Whole(same, lambda: "y\n", lambda: None)], 1),
+        ]
+        for outputs, status in cases:
+            with self.subTest(status=status):
+                self.assertEqual(self.apply(outputs, check=True)[0], status)
+        self.assertEqual((self.read(same), self.read(other)), (b"x\n", b"x\n"), "--check writes nothing")
+        # Writing writes what this machine makes.
+        self.assertEqual(self.apply([generated.Whole(same, lambda: "y\n", unverifiable)], check=False)[0], 0)
+        self.assertEqual(self.read(same), b"y\n")
 
 if __name__ == "__main__":
     unittest.main()
