@@ -47,7 +47,6 @@ class CodePageTable(unittest.TestCase):
                     codepages.read(good + "\n" + line + "\n", "table")
         self.assertEqual(codepages.read("// a comment\n\n" + good, "table")["SCRIPT"], [["Latn", 1252, "Latin"]])
 
-
     def test_rows_that_disagree_fail_loudly(self):
         table = ['CODE_PAGE(1251, SingleByte, "Cyrl", 0, 0, 0, 0, "CP1251", "", "ru_RU")',
                  'CODE_PAGE(1252, SingleByte, "Latn", 0, 0, 0, 0, "CP1252", "", "en_US")',

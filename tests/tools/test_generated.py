@@ -75,8 +75,8 @@ class Generated(unittest.TestCase):
         self.assertEqual(generated.read_part(path, "list"), ["first", "", "second"])
 
     def test_markers_that_are_not_one_pair_in_order_fail(self):
-        for text in ("<!-- list -->\n", "<!-- /list -->\n<!-- list -->\n", "<!-- list -->\n<!-- list -->\n<!-- /list -->\n",
-                     "no markers\n"):
+        for text in ("<!-- list -->\n", "<!-- /list -->\n<!-- list -->\n",
+                     "<!-- list -->\n<!-- list -->\n<!-- /list -->\n", "no markers\n"):
             with self.subTest(text=text):
                 path = self.file("doc.md", text)
                 with self.assertRaises(generated.GenerationError):
