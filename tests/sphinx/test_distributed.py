@@ -25,7 +25,8 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
 import sharedb  # noqa: E402
 import servers  # noqa: E402
-from servers import ENV, Searchd, free_port, in_folder, require, set_values  # noqa: E402
+from searchd import ENV, Searchd, free_port, in_folder, set_values  # noqa: E402
+from servers import require  # noqa: E402
 from sphinxql import SphinxQL  # noqa: E402
 from tolvane_run import command  # noqa: E402
 

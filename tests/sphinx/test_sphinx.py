@@ -29,7 +29,8 @@ import codepages  # noqa: E402
 import sharedb  # noqa: E402
 from sphinxql import FrontEnd  # noqa: E402
 import servers  # noqa: E402
-from servers import ENV, Searchd, free_port, in_folder, read, require, set_values  # noqa: E402
+from searchd import ENV, Searchd, free_port, in_folder, read, set_values  # noqa: E402
+from servers import require  # noqa: E402
 from tolvane_run import command, sample_copy  # noqa: E402
 
 SHIPPED_CONF = os.path.join(ROOT, "examples", "sphinx.conf")
