@@ -29,6 +29,15 @@ def first_records(database, count):
     return out
 
 
+def record_queries(database, nicks):
+    """[(query, kind)] typed from the database's first records: nicknames (of six letters or more), whole and by
+    their start, and hash texts."""
+    records = first_records(database, 40)
+    found = list(dict.fromkeys(nick.lower() for nick, _ in records if len(nick) >= 6))[:nicks]
+    return ([(f"@nic {n}", "field") for n in found] + [(f"@nic {n[:4]}", "start") for n in found] +
+            [(f"@tth {tth}", "hash text") for _, tth in records[:5]])
+
+
 def queries(japanese, database):
     """[(query, kind)]: at least 200 queries, a kind being what a user meant to find with them."""
     rng = random.Random(22)
@@ -49,11 +58,7 @@ def queries(japanese, database):
         typed += [(f'"{w}"', "quoted run") for w in native if len(w) > 1]
     typed += [(f"@ext {e}", "field") for e in EXTENSIONS]
     typed += [(f"@fname {w}", "field") for w in rng.sample(latin + native, 10)]
-    records = first_records(database, 40)
-    nicks = list(dict.fromkeys(nick.lower() for nick, _ in records if len(nick) >= 6))
-    typed += [(f"@nic {n}", "field") for n in nicks[:10]]
-    typed += [(f"@nic {n[:4]}", "start") for n in nicks[:10]]
-    typed += [(f"@tth {tth}", "hash text") for _, tth in records[:5]]
+    typed += record_queries(database, 10)
     # Parts of words that are not their start: what only an index of parts finds.
     typed += [(w[k:k + 4], "part") for w in latin + ([] if japanese else native) if len(w) >= 7
               for k in (2,)][:30]
@@ -89,11 +94,7 @@ def wordlist_queries(japanese, database, names=20000):
         typed += [(f'"{w}"', "quoted run") for w in rng.sample([w for w in native if len(w) >= 3], 10)]
     typed += [(f"@ext {e}", "field") for e in ["mp3", "flac", "mkv", "avi", "pdf", "djvu", "jpg", "exe", "iso"]]
     typed += [(f"@fname {w.lower()}", "field") for w in rng.sample(tokens, 10)]
-    records_ = first_records(database, 40)
-    nicks = list(dict.fromkeys(nick.lower() for nick, _ in records_ if len(nick) >= 6))
-    typed += [(f"@nic {n}", "field") for n in nicks[:5]]
-    typed += [(f"@nic {n[:4]}", "start") for n in nicks[:5]]
-    typed += [(f"@tth {tth}", "hash text") for _, tth in records_[:5]]
+    typed += record_queries(database, 5)
     corpus = Corpus(japanese)
     typed += [(w.lower(), "missing") for w in rng.sample(corpus.latin.held_out, 5) + rng.sample(
         corpus.native.held_out, 5)]
