@@ -394,6 +394,14 @@ class SearchServerTest(unittest.TestCase):
         found = self.found(f"{kind}{cp}", f"@fname {query}")
         return found, [NAMES[cp][0][i - 1] for i in found]
 
+    def assert_found(self, kind, queries):
+        """Each query of {cp: [(query, ids expected)]} finds exactly those names in the index of that kind."""
+        for cp, rows in queries.items():
+            for query, expected in rows:
+                with self.subTest(kind=kind, cp=cp, query=query):
+                    found, names = self.names_found(kind, cp, query)
+                    self.assertEqual(found, expected, names)
+
     def test_every_feed_is_indexed_whole(self):
         for index, documents in self.indexes.items():
             with self.subTest(index):
@@ -414,11 +422,7 @@ class SearchServerTest(unittest.TestCase):
 
     def test_names_are_found_as_people_type_them(self):
         self.assertEqual(sorted(NAMES), sorted(CODE_PAGES), "names of every code page of the table, and no other")
-        for cp, (_, queries) in NAMES.items():
-            for query, expected in queries:
-                with self.subTest(cp=cp, query=query):
-                    found, names = self.names_found("names", cp, query)
-                    self.assertEqual(found, expected, names)
+        self.assert_found("names", {cp: queries for cp, (_, queries) in NAMES.items()})
 
     def test_parts_of_names_are_found_in_the_index_of_parts(self):
         self.assertLessEqual(set(PARTS), set(NAMES))
@@ -427,18 +431,11 @@ class SearchServerTest(unittest.TestCase):
                 with self.subTest(cp=cp, query=query):
                     found, names = self.names_found("parts", cp, query)
                     self.assertLessEqual(set(expected), set(found), names)
-            for query, expected in PARTS.get(cp, []):
-                with self.subTest(cp=cp, query=query, parts=True):
-                    found, names = self.names_found("parts", cp, query)
-                    self.assertEqual(found, expected, names)
+        self.assert_found("parts", PARTS)
 
     def test_a_front_end_asks_for_starts_of_words_counted_in_letters(self):
         self.assertLessEqual(set(FRONT_END), set(NAMES))
-        for cp, queries in FRONT_END.items():
-            for query, expected in queries:
-                with self.subTest(cp=cp, query=query):
-                    found, names = self.names_found("cjk", cp, query)
-                    self.assertEqual(found, expected, names)
+        self.assert_found("cjk", FRONT_END)
 
     def test_characters_indexed_one_by_one_are_looked_up_once_in_shares_cjk(self):
         # SHOW META lists each keyword looked up; "カ*" is カ looked up again as a start, which finds only カ.
