@@ -1,6 +1,7 @@
 // CodePagesTest.cpp - the code page of a locale name: cases of every kind, every row of the code pages' table
 // in every form a locale name gives it, and every locale name of Debian's locales package.
 #include "codepages/CodePages.h"
+#include "DataFile.h"
 
 #include <gtest/gtest.h>
 
@@ -193,18 +194,11 @@ TEST(CodePageOfLocaleTest, EveryLanguageOfTheTable) {
 // file; TOLVANE_LOCALE_TABLE names it). A line that is neither a comment nor "name code-page" fails the test.
 std::map<std::string, int> ExpectedCodePages() {
   std::map<std::string, int> Table;
-  std::ifstream File(TOLVANE_LOCALE_TABLE);
-  EXPECT_TRUE(File) << TOLVANE_LOCALE_TABLE;
-  std::string Line;
-  for (int Number = 1; std::getline(File, Line); ++Number) {
-    if (Line.empty() || Line[0] == '#')
-      continue;
-    std::istringstream Fields(Line);
+  ReadDataFile(TOLVANE_LOCALE_TABLE, [&Table](std::istringstream& Fields) {
     std::string Name, Rest;
     int CodePage = 0;
-    if (!(Fields >> Name >> CodePage) || Fields >> Rest || !Table.emplace(Name, CodePage).second)
-      ADD_FAILURE() << TOLVANE_LOCALE_TABLE << ":" << Number << ": " << Line;
-  }
+    return Fields >> Name >> CodePage && !(Fields >> Rest) && Table.emplace(Name, CodePage).second;
+  });
   return Table;
 }
 

@@ -2,13 +2,13 @@
 // byte and every lead-byte pair (tests/tables/WindowsTables.txt, made under Wine from the Windows build's
 // tables by tools/make-windows-characters): an expectation that does not come from the code under test.
 #include "../tables/CodePageListing.h"
+#include "DataFile.h"
 #include "codepages/CodePages.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -24,22 +24,15 @@ struct TExpected {
 
 std::map<int, TExpected> ReadExpected() {
   std::map<int, TExpected> Expected;
-  std::ifstream File(TOLVANE_WINDOWS_TABLES);
-  EXPECT_TRUE(File) << TOLVANE_WINDOWS_TABLES;
-  std::string Line;
-  for (int Number = 1; std::getline(File, Line); ++Number) {
-    if (Line.empty() || Line[0] == '#')
-      continue;
-    std::istringstream Fields(Line);
+  ReadDataFile(TOLVANE_WINDOWS_TABLES, [&Expected](std::istringstream& Fields) {
     int CodePage = 0;
     std::string Bytes, Value, Rest;
-    if (!(Fields >> CodePage >> Bytes >> Value) || Fields >> Rest || (Bytes.size() != 2 && Bytes.size() != 3)) {
-      ADD_FAILURE() << TOLVANE_WINDOWS_TABLES << ":" << Number << ": " << Line;
-      continue;
-    }
+    if (!(Fields >> CodePage >> Bytes >> Value) || Fields >> Rest || (Bytes.size() != 2 && Bytes.size() != 3))
+      return false;
     auto& Where = Bytes.size() == 3 ? Expected[CodePage].Leads : Expected[CodePage].Singles;
     Where[Bytes.substr(0, 2)] = Value;
-  }
+    return true;
+  });
   return Expected;
 }
 
