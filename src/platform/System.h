@@ -69,6 +69,9 @@ private:
 
 // Open for reading with no sharing: fails while another process holds the file. Raises EFOpenError.
 TFileHandle FileOpenExclusive(const std::string& Path);
+// Open for reading, sharing the file with every other process: it does not keep others from opening,
+// writing or holding it, nor fail while they do. Raises EFOpenError.
+TFileHandle FileOpenShared(const std::string& Path);
 
 // The size of an open file, or -1 when the system cannot tell it (a pipe, a FIFO, a socket, a character
 // device): such a file is read to its end.

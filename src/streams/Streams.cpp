@@ -21,10 +21,12 @@ std::int64_t THandleStream::Seek(std::int64_t Offset, TSeekOrigin Origin) {
 
 // ---- TFileStream ----
 
-TFileStream::TFileStream(sys::TFileHandle File)
-    : THandleStream(File.Get()), FFile(std::move(File)), FBuffer(new char[ReadAheadSize]) {
-  FSize = sys::FileSize(Handle());
+TFileStream::TFileStream(sys::TFileHandle File, TAccess Access)
+    : THandleStream(File.Get()), FFile(std::move(File)), FSize(sys::FileSize(Handle())) {
   FSeekable = FSize >= 0;
+  // A file of unknown size is read ahead by the whole buffer whatever the access: GetSize looks that far.
+  FReadAhead = Access == TAccess::SharedRandom && FSeekable ? RandomReadAheadSize : ReadAheadSize;
+  FBuffer.reset(new char[static_cast<std::size_t>(FReadAhead)]);
 }
 
 std::int32_t TFileStream::ReadFilling(void* Buffer, std::int32_t Count) {
@@ -57,7 +59,7 @@ std::int32_t TFileStream::ReadFilling(void* Buffer, std::int32_t Count) {
         SetReadError(sys::LastError());
         break;
       }
-      FBufferLength = THandleStream::Read(FBuffer.get(), ReadAheadSize);
+      FBufferLength = THandleStream::Read(FBuffer.get(), FReadAhead);
       if (FBufferLength == 0)
         break; // THandleStream::Read has set the error, if any
     }

@@ -67,10 +67,19 @@ public:
   static constexpr std::int32_t ReadAheadSize = 256 * 1024;
   // How far GetSize reads ahead of the position in a file of unknown size.
   static constexpr std::int32_t LookAhead = ReadAheadSize / 2;
+  // The read-ahead of a file opened to be read here and there (TAccess::SharedRandom) whose size is known.
+  static constexpr std::int32_t RandomReadAheadSize = 4096;
+
+  enum class TAccess {
+    Sequential,   // no sharing (the file stays as it was while it is read); read ahead ReadAheadSize bytes
+    SharedRandom, // shared with every other process; read ahead RandomReadAheadSize bytes where it can seek
+  };
 
   // Raises EFOpenError when the file cannot be opened; nothing stays open then, nor when anything after the
   // open fails (the read-ahead buffer cannot be had).
-  explicit TFileStream(const std::string& FileName) : TFileStream(sys::FileOpenExclusive(FileName)) {}
+  explicit TFileStream(const std::string& FileName, TAccess Access = TAccess::Sequential)
+      : TFileStream(Access == TAccess::Sequential ? sys::FileOpenExclusive(FileName) : sys::FileOpenShared(FileName),
+                    Access) {}
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
 
@@ -103,7 +112,7 @@ public:
   std::int64_t GetSize() final { return FSeekable ? FSize : SizeReadingAhead(); }
 
 private:
-  explicit TFileStream(sys::TFileHandle File);
+  TFileStream(sys::TFileHandle File, TAccess Access);
 
   // Read, when the read-ahead does not hold all that is asked for.
   std::int32_t ReadFilling(void* Buffer, std::int32_t Count);
@@ -119,6 +128,7 @@ private:
   std::int64_t FBufferLength = 0;
   std::int64_t FPosition = 0;
   bool FSeekable;          // a file whose size the system can tell, read where the position is
+  std::int32_t FReadAhead; // the size of FBuffer
   std::int64_t FSize = -1; // the file's size; -1 while it is not known
   int FFailure = 0;        // a file of unknown size: the I/O result code of the read that failed
 };

@@ -114,11 +114,20 @@ std::string ExpandFileName(const std::string& Path) {
   return LexicalAbsolutePath(Path, Directory);
 }
 
+// The file opened for reading; -1 with errno set when it cannot be.
+static int OpenForReading(const std::string& Path) {
+  const int Fd = Uninterrupted([&Path] { return SystemCalls.open(Path.c_str(), O_RDONLY | O_CLOEXEC); });
+  if (Fd != -1)
+    return Fd;
+  const int Error = errno;
+  const int Held = ReopenHeld(Path, Error); // what the system itself does not open again (posix/Variant.h)
+  errno = Error;
+  return Held;
+}
+
 TFileHandle FileOpenExclusive(const std::string& Path) {
-  int Fd = Uninterrupted([&Path] { return SystemCalls.open(Path.c_str(), O_RDONLY | O_CLOEXEC); });
+  const int Fd = OpenForReading(Path);
   int Error = errno;
-  if (Fd == -1)
-    Fd = ReopenHeld(Path, Error); // what the system itself does not open again (posix/Variant.h)
   if (Fd != -1) {
     TFileHandle File(Fd);
     // POSIX files have no share modes: an exclusive lock, refused at once while another process holds a
@@ -128,6 +137,17 @@ TFileHandle FileOpenExclusive(const std::string& Path) {
     Error = errno;
   }
   RaiseFOpenError(ExpandFileName(Path), std::strerror(Error));
+}
+
+TFileHandle FileOpenShared(const std::string& Path) {
+  // No lock at all: a process that opens the file without sharing (the converter run by indexer) is not
+  // refused while this one reads it.
+  const int Fd = OpenForReading(Path);
+  if (Fd == -1) {
+    const int Error = errno;
+    RaiseFOpenError(ExpandFileName(Path), std::strerror(Error));
+  }
+  return TFileHandle(Fd);
 }
 
 void FileClose(THandle Handle) { SystemCalls.close(static_cast<int>(Handle)); }

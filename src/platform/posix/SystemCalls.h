@@ -10,15 +10,17 @@
 // pointer: the reads and writes of the records cost nothing more for it.
 #pragma once
 
-#include <dlfcn.h>    // dladdr: the image base for report addresses
-#include <fcntl.h>    // open, fcntl
-#include <iconv.h>    // code-page converters
-#include <poll.h>     // poll: waiting for an output that does not block
-#include <signal.h>   // signal: SIGPIPE, SIGXFSZ
-#include <sys/file.h> // flock: the no-sharing open
-#include <sys/mman.h> // mmap: the address space a converter needs
-#include <sys/stat.h> // stat, fstat
-#include <unistd.h>   // read, write, lseek, close, isatty, getcwd, readlink
+#include <dlfcn.h>      // dladdr: the image base for report addresses
+#include <fcntl.h>      // open, fcntl
+#include <iconv.h>      // code-page converters
+#include <netdb.h>      // getaddrinfo: the search server's address
+#include <poll.h>       // poll: waiting for an output that does not block
+#include <signal.h>     // signal: SIGPIPE, SIGXFSZ
+#include <sys/file.h>   // flock: the no-sharing open
+#include <sys/mman.h>   // mmap: the address space a converter needs
+#include <sys/socket.h> // socket, bind, listen: the search server's socket
+#include <sys/stat.h>   // stat, fstat
+#include <unistd.h>     // read, write, lseek, close, isatty, getcwd, readlink
 
 #include <cstddef>
 #include <type_traits>
@@ -49,7 +51,16 @@
   TOLVANE_SYSTEM_CALL(iconv_open, iconv_t(const char* ToCode, const char* FromCode))                                   \
   TOLVANE_SYSTEM_CALL(                                                                                                 \
       iconv, std::size_t(iconv_t Converter, char** In, std::size_t* InLeft, char** Out, std::size_t* OutLeft))         \
-  TOLVANE_SYSTEM_CALL(iconv_close, int(iconv_t Converter))
+  TOLVANE_SYSTEM_CALL(iconv_close, int(iconv_t Converter))                                                             \
+  /* The search server's socket and signals */                                                                         \
+  TOLVANE_SYSTEM_CALL(getaddrinfo,                                                                                     \
+                      int(const char* Node, const char* Service, const addrinfo* Hints, addrinfo** Result))            \
+  TOLVANE_SYSTEM_CALL(socket, int(int Domain, int Type, int Protocol))                                                 \
+  TOLVANE_SYSTEM_CALL(setsockopt, int(int Fd, int Level, int Name, const void* Value, socklen_t Length))               \
+  TOLVANE_SYSTEM_CALL(bind, int(int Fd, const sockaddr* Address, socklen_t Length))                                    \
+  TOLVANE_SYSTEM_CALL(listen, int(int Fd, int Backlog))                                                                \
+  TOLVANE_SYSTEM_CALL(pthread_sigmask, int(int How, const sigset_t* Set, sigset_t* Old))                               \
+  TOLVANE_SYSTEM_CALL(sigwait, int(const sigset_t* Set, int* Signal))
 
 namespace tolvane::sys {
 

@@ -159,6 +159,17 @@ TFileHandle FileOpenExclusive(const std::string& Path) {
   RaiseFOpenError(ExpandFileName(Path), SystemErrorText(Error));
 }
 
+TFileHandle FileOpenShared(const std::string& Path) {
+  // Every share mode: others may read, write, rename or delete the file while it is open here.
+  const HANDLE File =
+      ::CreateFileW(SystemPath(Path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (File != INVALID_HANDLE_VALUE)
+    return TFileHandle(reinterpret_cast<THandle>(File));
+  const DWORD Error = ::GetLastError();
+  RaiseFOpenError(ExpandFileName(Path), SystemErrorText(Error));
+}
+
 void FileClose(THandle Handle) { ::CloseHandle(ToHandle(Handle)); }
 
 std::int64_t FileSize(THandle Handle) {

@@ -1,0 +1,291 @@
+// Main.cpp - tolvane-search: a search page and a JSON API over searchd for the share databases of Sphinx
+// configurations, and the rule by which it asks searchd for what users type.
+//
+// Statuses: 0 done, 1 failed, 2 the command line cannot be used.
+#include "platform/Server.h"
+#include "platform/System.h"
+#include "search/HttpServer.h"
+#include "search/MariaDbLink.h"
+#include "search/Pages.h"
+#include "search/SearchService.h"
+#include "search/ServerConfig.h"
+#include "search/Utf8Text.h"
+
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace tolvane;
+using namespace tolvane::search;
+
+constexpr std::string_view Version = "tolvane-search 1.1.0";
+
+constexpr std::string_view MainHelp = R"(Usage: tolvane-search COMMAND [OPTIONS]
+
+Commands:
+  serve     serve a search page and a JSON API over searchd for the databases of a Sphinx configuration
+  query     print what searchd is sent for a text typed into the search box
+
+'tolvane-search COMMAND --help' tells more of each.
+)";
+
+constexpr std::string_view ServeHelp = R"(Usage: tolvane-search serve --config SPHINX_CONF [OPTIONS] [INDEX...]
+
+Serves a search page (GET /), a JSON API (GET /api/search?q=TEXT&field=any|name|nick|ext|tth&db=NAME&page=N)
+and a health check (GET /health) for the databases of the Sphinx configuration: one per source, served by
+the first index the configuration lists over it, or the INDEXes named. searchd's SphinxQL address, the
+databases' files and locales, and the indexes' settings are read from the configuration.
+
+Options:
+  --config FILE             a Sphinx configuration (again for the databases of another searchd)
+  --listen HOST:PORT        where to serve (default 127.0.0.1:8080)
+  --database INDEX=LOCALE:PATH
+                            the database file and locale of INDEX, where its source does not run Tolvane
+                            as LC_ALL=LOCALE .../Tolvane PATH (an index served by agents, say)
+  --settings INDEX=CONFIG:NAME
+                            the word settings of INDEX are those of index NAME of CONFIG (for an index
+                            served by agents, whose settings are in their configuration)
+  --threads N               searches at once (default 8)
+  --queue N                 searches waiting for a thread, beyond which 503 is answered (default 64)
+  --max-results N           matches a query can page through (default 1000)
+  --query-time MS           the most time searchd may take over a query (default 5000)
+)";
+
+constexpr std::string_view QueryHelp = R"(Usage: tolvane-search query --config SPHINX_CONF [--field FIELD] INDEX TEXT
+
+Prints the text that the search page sends in MATCH() to INDEX for TEXT typed into its box: an empty line
+where TEXT has no word. --field is any (default), name, nick, ext or tth; --marking prints instead the query
+that marks the words found in a name.
+)";
+
+[[noreturn]] void Usage(std::string_view Command, const std::string& Message) {
+  std::cerr << "tolvane-search: " << Message << "\nTry 'tolvane-search " << Command << (Command.empty() ? "" : " ")
+            << "--help'.\n";
+  std::exit(2);
+}
+
+std::optional<long> Count(const std::string& Text) {
+  long Value = 0;
+  const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
+  if (Error != std::errc() || End != Text.data() + Text.size() || Value < 1)
+    return std::nullopt;
+  return Value;
+}
+
+// The command line of a command: its options with values, and the rest.
+struct TCommandLine {
+  std::map<std::string, std::vector<std::string>> Options;
+  std::vector<std::string> Rest;
+  std::set<std::string> Flags;
+};
+
+TCommandLine Parse(std::string_view Command, const std::vector<std::string>& Arguments, std::size_t From,
+                   const std::set<std::string>& WithValue, const std::set<std::string>& Flags, std::string_view Help) {
+  TCommandLine Line;
+  for (std::size_t I = From; I < Arguments.size(); ++I) {
+    const std::string& Argument = Arguments[I];
+    if (Argument == "--help" || Argument == "-h") {
+      std::cout << Help;
+      std::exit(0);
+    }
+    if (Argument.rfind("--", 0) == 0 && Argument.size() > 2) {
+      std::string Name = Argument, Value;
+      const std::size_t Equals = Argument.find('=');
+      const bool Inline = Equals != std::string::npos;
+      if (Inline) {
+        Name = Argument.substr(0, Equals);
+        Value = Argument.substr(Equals + 1);
+      }
+      if (Flags.count(Name) != 0 && !Inline) {
+        Line.Flags.insert(Name);
+        continue;
+      }
+      if (WithValue.count(Name) == 0)
+        Usage(Command, "no option " + Name);
+      if (!Inline) {
+        if (I + 1 == Arguments.size())
+          Usage(Command, Name + " needs a value");
+        Value = Arguments[++I];
+      }
+      Line.Options[Name].push_back(Value);
+    } else {
+      Line.Rest.push_back(Argument);
+    }
+  }
+  return Line;
+}
+
+std::string Last(const TCommandLine& Line, const std::string& Name, std::string Default) {
+  const auto Found = Line.Options.find(Name);
+  return Found == Line.Options.end() ? Default : Found->second.back();
+}
+
+// A number option: its value, or the default; a usage error for anything but a number from 1.
+std::size_t NumberOption(std::string_view Command, const TCommandLine& Line, const std::string& Name,
+                         std::size_t Default) {
+  const auto Found = Line.Options.find(Name);
+  if (Found == Line.Options.end())
+    return Default;
+  const auto Value = Count(Found->second.back());
+  if (!Value)
+    Usage(Command, Name + " takes a number from 1, not \"" + Found->second.back() + "\"");
+  return static_cast<std::size_t>(*Value);
+}
+
+void Report(const std::vector<TProblem>& Problems) {
+  std::cerr << "tolvane-search: the configuration cannot be served:\n";
+  for (const TProblem& Problem : Problems) {
+    std::cerr << "  ";
+    if (!Problem.File.empty())
+      std::cerr << Problem.File << (Problem.Line > 0 ? ":" + std::to_string(Problem.Line) : "") << ": ";
+    std::cerr << Problem.Message << "\n";
+  }
+}
+
+int Serve(const std::vector<std::string>& Arguments) {
+  const TCommandLine Line = Parse(
+      "serve", Arguments, 1,
+      {"--config", "--listen", "--database", "--settings", "--threads", "--queue", "--max-results", "--query-time"}, {},
+      ServeHelp);
+  TServerOptions Options;
+  if (Line.Options.count("--config") == 0)
+    Usage("serve", "--config names the Sphinx configuration to serve");
+  Options.Configs = Line.Options.at("--config");
+  Options.Indexes = Line.Rest;
+  for (const auto& [Option, Into] : {std::pair{"--database", &Options.Databases}, {"--settings", &Options.Settings}})
+    if (Line.Options.count(Option) != 0)
+      for (const std::string& Value : Line.Options.at(Option)) {
+        const std::size_t Equals = Value.find('=');
+        if (Equals == std::string::npos || Equals == 0)
+          Usage("serve",
+                std::string(Option) + " takes INDEX=" + (Into == &Options.Databases ? "LOCALE:PATH" : "CONFIG:NAME"));
+        (*Into)[Value.substr(0, Equals)] = Value.substr(Equals + 1);
+      }
+  const std::string Listen = Last(Line, "--listen", "127.0.0.1:8080");
+  const std::size_t Colon = Listen.rfind(':');
+  const auto Port = Colon == std::string::npos ? std::nullopt : Count(Listen.substr(Colon + 1));
+  if (!Port || *Port > 65535)
+    Usage("serve", "--listen takes HOST:PORT, not \"" + Listen + "\"");
+  std::string Host = Listen.substr(0, Colon);
+  if (Host.size() > 2 && Host.front() == '[' && Host.back() == ']')
+    Host = Host.substr(1, Host.size() - 2);
+  TSearchLimits Limits;
+  Limits.MaxResults = NumberOption("serve", Line, "--max-results", Limits.MaxResults);
+  Limits.QueryTimeMs = static_cast<int>(NumberOption("serve", Line, "--query-time", 5000));
+  THttpOptions Http;
+  Http.Threads = NumberOption("serve", Line, "--threads", Http.Threads);
+  Http.Queue = NumberOption("serve", Line, "--queue", Http.Queue);
+
+  std::vector<TProblem> Problems;
+  TServed Served = ReadServed(Options, Problems);
+  if (!Problems.empty()) {
+    Report(Problems);
+    return 1;
+  }
+  // The stop signals go to the thread that waits for them, not to the threads started from here on.
+  sys::HoldStopSignals();
+  std::string Error;
+  Http.ListenSocket = sys::ListenTcp(Host, static_cast<int>(*Port), Error);
+  if (Http.ListenSocket < 0) {
+    std::cerr << "tolvane-search: " << Error << "\n";
+    return 1;
+  }
+  TMariaDbLink::StartLibrary();
+  TLog Log;
+  const std::vector<TSphinxQLAddress> Searchds = Served.Searchds;
+  std::string Databases;
+  for (const TDatabase& Database : Served.Databases)
+    Databases += (Databases.empty() ? "" : ", ") + Database.Name;
+  const TSearchService Service(std::move(Served), Limits);
+  const TSearchPages Pages(Service);
+  try {
+    THttpServer Server(Pages, Searchds, Http, Log);
+    Log.Line("serving " + Databases + " on http://" + Listen + "/");
+    const int Signal = sys::WaitForStop();
+    Log.Line(std::string("stopping (") + (Signal == 2 ? "SIGINT" : "SIGTERM") + ")");
+    Server.Stop();
+  } catch (const std::exception& E) {
+    std::cerr << "tolvane-search: " << E.what() << "\n";
+    return 1;
+  }
+  Log.Line("stopped");
+  return 0;
+}
+
+int Query(const std::vector<std::string>& Arguments) {
+  const TCommandLine Line = Parse("query", Arguments, 1, {"--config", "--field"}, {"--marking"}, QueryHelp);
+  if (Line.Options.count("--config") == 0 || Line.Rest.size() != 2)
+    Usage("query", "expected --config SPHINX_CONF INDEX TEXT");
+  const std::string Path = Last(Line, "--config", "");
+  std::ifstream In(Path, std::ios::binary);
+  if (!In) {
+    std::cerr << "tolvane-search: cannot read " << Path << "\n";
+    return 1;
+  }
+  std::stringstream Text;
+  Text << In.rdbuf();
+  std::vector<TProblem> Problems;
+  const TSphinxConfig Config = TSphinxConfig::Parse(Text.str(), Path, Problems);
+  const TSection* Index = Config.Find("index", Line.Rest[0]);
+  if (Index == nullptr)
+    Problems.push_back({Path, 0, "no index \"" + Line.Rest[0] + "\""});
+  if (!Problems.empty()) {
+    Report(Problems);
+    return 1;
+  }
+  std::string Error;
+  const auto Rule = MakeRule(Config, *Index, Error);
+  if (!Rule) {
+    Report({{Path, Index->Line, Error}});
+    return 1;
+  }
+  const auto Field = FieldOfParameter(Last(Line, "--field", "any"));
+  if (!Field)
+    Usage("query", "--field is any, name, nick, ext or tth");
+  const std::string& Typed = Line.Rest[1];
+  if (!IsValidUtf8(Typed)) {
+    std::cerr << "tolvane-search: the text is not valid UTF-8\n";
+    return 1;
+  }
+  const TQuery Query = Rule->Make(Typed, *Field);
+  if (Query.Status == TQuery::TStatus::TooLong) {
+    std::cerr << "tolvane-search: the text is longer than " << TQueryRule::MaxCharacters << " characters\n";
+    return 1;
+  }
+  std::cout << (Line.Flags.count("--marking") != 0 ? Query.Marking : Query.Match) << "\n";
+  return 0;
+}
+
+} // namespace
+
+int main(int Argc, char** Argv) {
+  sys::InitProcess();
+  std::vector<std::string> Arguments;
+  for (int I = 1; I < Argc; ++I)
+    Arguments.emplace_back(Argv[I]);
+  if (Arguments.empty())
+    Usage("", "a command is needed: serve or query");
+  const std::string& Command = Arguments[0];
+  if (Command == "--help" || Command == "-h") {
+    std::cout << MainHelp;
+    return 0;
+  }
+  if (Command == "--version") {
+    std::cout << Version << "\n";
+    return 0;
+  }
+  if (Command == "serve")
+    return Serve(Arguments);
+  if (Command == "query")
+    return Query(Arguments);
+  Usage("", "no command " + Command + ": serve or query");
+}

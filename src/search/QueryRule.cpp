@@ -1,0 +1,166 @@
+// QueryRule.cpp - typed text to the query of an index.
+#include "search/QueryRule.h"
+
+#include "search/Utf8Text.h"
+
+#include <vector>
+
+namespace tolvane::search {
+
+std::string_view FieldName(TField Field) {
+  switch (Field) {
+  case TField::Name: return "fname";
+  case TField::Nick: return "nic";
+  case TField::Ext: return "ext";
+  case TField::Tth: return "tth";
+  case TField::Any: break;
+  }
+  return {};
+}
+
+std::optional<TField> FieldOfParameter(std::string_view Parameter) {
+  for (const auto& [Name, Field] : {std::pair{"any", TField::Any},
+                                    {"name", TField::Name},
+                                    {"nick", TField::Nick},
+                                    {"ext", TField::Ext},
+                                    {"tth", TField::Tth}})
+    if (Parameter == Name)
+      return Field;
+  return std::nullopt;
+}
+
+namespace {
+
+// A word as it is sent: its characters, and how many of them are letters; or a character indexed one by one.
+struct TWord {
+  std::u32string Text;
+  int Letters = 0;
+  bool Single = false;
+};
+
+// What the query is made of: words, and phrases of words.
+struct TUnit {
+  std::vector<TWord> Words;
+  bool Phrase = false;
+};
+
+// Characters that the extended query syntax reads as operators where they stand in a word: sent after a
+// backslash, should an index's charset_table make one of them a letter.
+bool IsSyntax(char32_t C) {
+  return C < 0x80 && std::u32string_view(U"!\"$&'()*-/<=>@\\^|~:").find(C) != std::u32string_view::npos;
+}
+
+void AppendWord(const TWord& Word, std::string& Out) {
+  for (const char32_t C : Word.Text) {
+    if (IsSyntax(C))
+      Out += '\\';
+    utf::AppendUtf8(C, Out);
+  }
+}
+
+} // namespace
+
+TQuery TQueryRule::Make(std::string_view Typed, TField Field) const {
+  TQuery Query;
+  const std::u32string Text = CodePoints(Typed);
+  if (Text.size() > MaxCharacters) {
+    Query.Status = TQuery::TStatus::TooLong;
+    return Query;
+  }
+
+  // Quotes pair from the left; the last of an odd number stands alone and is a blank.
+  std::size_t Quotes = 0;
+  for (const char32_t C : Text)
+    Quotes += C == U'"';
+  const std::size_t Paired = Quotes - Quotes % 2;
+
+  std::vector<TUnit> Units;
+  TUnit Current;
+  TWord Word;
+  const auto EndWord = [&] {
+    if (!Word.Text.empty())
+      Current.Words.push_back(std::move(Word));
+    Word = TWord{};
+  };
+  const auto EndUnit = [&](bool NextIsPhrase) {
+    EndWord();
+    if (Current.Phrase) {
+      if (!Current.Words.empty())
+        Units.push_back(std::move(Current));
+    } else {
+      // Outside a phrase each word is a unit of its own.
+      for (TWord& Each : Current.Words)
+        Units.push_back(TUnit{{std::move(Each)}, false});
+    }
+    Current = TUnit{};
+    Current.Phrase = NextIsPhrase;
+  };
+
+  std::size_t QuotesSeen = 0;
+  for (const char32_t C : Text) {
+    if (C == U'"' && QuotesSeen < Paired) {
+      ++QuotesSeen;
+      EndUnit(QuotesSeen % 2 == 1);
+      continue;
+    }
+    const TCharClass Class = FCharacters.Of(C);
+    // Sent as the index folds it, where the fold is one the index keeps as it is; as typed otherwise.
+    const TCharClass Folded = FCharacters.Of(Class.Fold);
+    const char32_t Sent = Folded.Kind == Class.Kind && Folded.Fold == Class.Fold ? Class.Fold : C;
+    switch (Class.Kind) {
+    case TCharKind::Letter:
+      Word.Text += Sent;
+      ++Word.Letters;
+      break;
+    case TCharKind::Ignored: break; // dropped: the word runs on
+    case TCharKind::Single:
+      EndWord();
+      Word.Text = Sent;
+      Word.Single = true;
+      EndWord();
+      break;
+    case TCharKind::Separator: EndWord(); break;
+    }
+  }
+  EndUnit(false);
+  if (Units.empty())
+    return Query;
+  Query.Status = TQuery::TStatus::Words;
+
+  const int Min = FSettings.MinLetters;
+  const bool Long = Min > 0;
+  if (Field != TField::Any)
+    (Query.Match += '@') += FieldName(Field);
+  for (const TUnit& Unit : Units) {
+    for (std::string* Out : {&Query.Match, &Query.Marking})
+      if (!Out->empty())
+        *Out += ' ';
+    if (Unit.Phrase) {
+      for (std::string* Out : {&Query.Match, &Query.Marking}) {
+        *Out += '"';
+        for (std::size_t I = 0; I < Unit.Words.size(); ++I) {
+          if (I > 0)
+            *Out += ' ';
+          AppendWord(Unit.Words[I], *Out);
+        }
+        *Out += '"';
+      }
+      continue;
+    }
+    const TWord& Each = Unit.Words.front();
+    const bool Starts = Long && !Each.Single && Each.Letters >= Min;
+    std::string Plain;
+    AppendWord(Each, Plain);
+    switch (Each.Single ? TExpansion::None : FSettings.Expansion) {
+    case TExpansion::ByIndex: Query.Match += Starts || !Long ? Plain : "*" + Plain; break;
+    case TExpansion::ByQuery: Query.Match += Starts ? "(" + Plain + " | " + Plain + "*)" : Plain; break;
+    case TExpansion::Infix:
+    case TExpansion::None: Query.Match += Plain; break;
+    }
+    const bool Parts = FSettings.Expansion == TExpansion::Infix;
+    Query.Marking += Starts && FSettings.Expansion != TExpansion::None ? (Parts ? "*" : "") + Plain + "*" : Plain;
+  }
+  return Query;
+}
+
+} // namespace tolvane::search

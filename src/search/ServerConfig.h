@@ -1,0 +1,77 @@
+// ServerConfig.h - what the search server serves, read from Sphinx configurations so that nothing is written
+// twice: each searchd's SphinxQL address, and for each database the index that serves it, the rule its
+// queries need (from that index's settings), its database file and the locale of its texts (from its source's
+// xmlpipe_command, "LC_ALL=LOCALE .../Tolvane DATABASE"). What a configuration cannot say - the database of an
+// index served by agents, or of a source whose command has another form, and the settings of an index
+// elsewhere - comes from the options.
+//
+// Everything is checked before anything is served: every problem is reported, with its file and line.
+#pragma once
+
+#include "search/QueryRule.h"
+#include "search/SphinxConfig.h"
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tolvane::search {
+
+class TShareFile;
+
+// Where a searchd answers SphinxQL: a host and port, or a Unix socket.
+struct TSphinxQLAddress {
+  std::string Host; // empty for a socket
+  int Port = 0;
+  std::string Socket;
+  std::string Text() const { return Socket.empty() ? Host + ":" + std::to_string(Port) : Socket; }
+};
+
+// A searchd listen value ("127.0.0.1:9306:mysql41", "9306:mysql41", "/run/sphinx.sock:mysql41") read as the
+// address to connect to when it speaks SphinxQL; nothing for one that does not.
+std::optional<TSphinxQLAddress> SphinxQLListener(std::string_view Listen);
+
+// An xmlpipe_command of the form "[VAR=VALUE ...] .../Tolvane DATABASE" in the shell's words: the locale that
+// the first set of LC_ALL, LC_CTYPE and LANG names, and the database's path. Nothing for another form.
+struct TConverterCommand {
+  std::string Locale, Database;
+};
+std::optional<TConverterCommand> ParseConverterCommand(std::string_view Command);
+
+// The rule's settings from an index's (min_prefix_len, min_infix_len, expand_keywords).
+TRuleSettings RuleSettings(const TSphinxConfig& Config, const TSection& Index);
+// The rule of an index's queries, from its settings; nothing, and why in Error, where its lists of characters
+// cannot be read.
+std::shared_ptr<const TQueryRule> MakeRule(const TSphinxConfig& Config, const TSection& Index, std::string& Error);
+
+struct TDatabase {
+  std::string Name;        // the index that serves it, by which it is named
+  std::size_t Searchd = 0; // which searchd serves it
+  std::string Path;        // the database file
+  std::string Locale;
+  int CodePage = 0;
+  std::shared_ptr<const TQueryRule> Rule;
+  std::string IndexFile; // the index's header file (PATH.sph), where the configuration says; else empty
+  std::shared_ptr<const TShareFile> File;
+};
+
+struct TServerOptions {
+  std::vector<std::string> Configs;             // the Sphinx configurations, one searchd each
+  std::vector<std::string> Indexes;             // the indexes to serve; empty: one per database
+  std::map<std::string, std::string> Databases; // INDEX -> LOCALE:PATH
+  std::map<std::string, std::string> Settings;  // INDEX -> CONFIG:INDEX
+};
+
+struct TServed {
+  std::vector<TSphinxQLAddress> Searchds;
+  std::vector<TDatabase> Databases;
+};
+
+// What the configurations and options serve; every problem goes to Problems (and the result is then of no
+// use). Reads the configurations' files and opens each database file.
+TServed ReadServed(const TServerOptions& Options, std::vector<TProblem>& Problems);
+
+} // namespace tolvane::search

@@ -1,0 +1,62 @@
+// ShareFile.cpp - records read and decoded for a page.
+#include "search/ShareFile.h"
+
+#include "BigDB/RecordStream.h"
+#include "errors/Exceptions.h"
+#include "fieldtext/FieldText.h"
+
+namespace tolvane::search {
+
+namespace {
+
+// The text indexer read from the feed's XML text: the references the feed writes, back to their characters.
+std::string Unescaped(std::string_view Xml) {
+  std::string Out;
+  while (!Xml.empty()) {
+    const std::size_t Amp = Xml.find('&');
+    Out += Xml.substr(0, Amp);
+    if (Amp == std::string_view::npos)
+      break;
+    Xml.remove_prefix(Amp);
+    for (const auto& [Reference, Character] : {std::pair{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}})
+      if (Xml.substr(0, std::string_view(Reference).size()) == Reference) {
+        Out += Character;
+        Xml.remove_prefix(std::string_view(Reference).size());
+        break;
+      }
+  }
+  return Out;
+}
+
+} // namespace
+
+std::vector<TShare> TShareFile::Read(const std::vector<std::int64_t>& Records) const {
+  TRecordStream Stream(FPath, TFileStream::TAccess::SharedRandom);
+  const std::int64_t Count = Stream.RecordCount();
+  const TAnsiToUtf8& Decoder = FPreparer.Converter();
+  std::vector<TShare> Shares;
+  for (const std::int64_t Record : Records) {
+    TShare Share;
+    ShareRecord Buffer{};
+    Share.Gone = Record < 1 || Record > Count ||
+                 Stream.Seek((Record - 1) * Stream.RecordSize(), TSeekOrigin::Beginning) < 0 ||
+                 Stream.ReadRecord(&Buffer) != Stream.RecordSize();
+    if (!Share.Gone) {
+      Share.Nick = Decoder.Convert(Buffer.Value(Buffer.Nick));
+      Share.Tth = Decoder.Convert(Buffer.Value(Buffer.TTH));
+      Share.Name = Decoder.Convert(Buffer.Value(Buffer.FileName));
+      Share.Ext = std::string(Extension(Share.Name));
+      Share.Indexed = Unescaped(FPreparer.Prepare(Buffer.Value(Buffer.FileName)));
+    }
+    Shares.push_back(std::move(Share));
+  }
+  return Shares;
+}
+
+void TShareFile::Check() const {
+  TRecordStream Stream(FPath, TFileStream::TAccess::SharedRandom);
+  if (Stream.Size() < 0)
+    throw EFOpenError(FPath, "It is no regular file: its records cannot be read one by one", nullptr);
+}
+
+} // namespace tolvane::search
