@@ -4,6 +4,7 @@
 #include "BigDB/RecordStream.h"
 #include "errors/Exceptions.h"
 #include "fieldtext/FieldText.h"
+#include "platform/System.h"
 
 namespace tolvane::search {
 
@@ -54,9 +55,10 @@ std::vector<TShare> TShareFile::Read(const std::vector<std::int64_t>& Records) c
 }
 
 void TShareFile::Check() const {
-  TRecordStream Stream(FPath, TFileStream::TAccess::SharedRandom);
-  if (Stream.Size() < 0)
-    throw EFOpenError(FPath, "It is no regular file: its records cannot be read one by one", nullptr);
+  const TRecordStream Stream(FPath, TFileStream::TAccess::SharedRandom);
+  // A folder, a pipe or a device has no size: its records cannot be read one by one.
+  if (sys::FileSize(Stream.Handle()) < 0)
+    throw EFOpenError(FPath, "It is no regular file", nullptr);
 }
 
 } // namespace tolvane::search

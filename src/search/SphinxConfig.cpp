@@ -110,6 +110,10 @@ TSphinxConfig TSphinxConfig::Parse(std::string_view Text, std::string File, std:
         if (!S.empty() && S.front() == ':') {
           S = Trim(S.substr(1));
           Section.Parent = std::string(TakeName(S));
+          if (Section.Parent.empty()) {
+            Problem(Line.Number, "the section names no section to inherit from after \":\"");
+            continue;
+          }
         }
       } else if (UnnamedKinds.count(Section.Kind) == 0) {
         Problem(Line.Number, "expected a section (source, index, indexer, searchd or common), found \"" +
