@@ -145,6 +145,8 @@ TQuery TQueryRule::Make(std::string_view Typed, TField Field) const {
         }
         *Out += '"';
       }
+      for (const TWord& Word : Unit.Words)
+        Query.Terms.push_back({Word.Text, TTerm::TFinds::Same});
       continue;
     }
     const TWord& Each = Unit.Words.front();
@@ -158,9 +160,64 @@ TQuery TQueryRule::Make(std::string_view Typed, TField Field) const {
     case TExpansion::None: Query.Match += Plain; break;
     }
     const bool Parts = FSettings.Expansion == TExpansion::Infix;
-    Query.Marking += Starts && FSettings.Expansion != TExpansion::None ? (Parts ? "*" : "") + Plain + "*" : Plain;
+    const bool Longer = Starts && FSettings.Expansion != TExpansion::None;
+    Query.Marking += Longer ? (Parts ? "*" : "") + Plain + "*" : Plain;
+    Query.Terms.push_back(
+        {Each.Text, Longer ? (Parts ? TTerm::TFinds::Part : TTerm::TFinds::Starts) : TTerm::TFinds::Same});
   }
   return Query;
+}
+
+std::string TQueryRule::Mark(std::string_view Text, const TQuery& Query, char Open, char Close) const {
+  const std::u32string Characters = CodePoints(Text);
+  // The words of the text: where each starts and ends, and its letters folded.
+  struct TSpan {
+    std::size_t First, Last;
+    std::u32string Word;
+  };
+  std::vector<TSpan> Spans;
+  bool InWord = false;
+  for (std::size_t I = 0; I < Characters.size(); ++I) {
+    const TCharClass Class = FCharacters.Of(Characters[I]);
+    switch (Class.Kind) {
+    case TCharKind::Letter:
+      if (!InWord)
+        Spans.push_back({I, I, {}});
+      Spans.back().Word += Class.Fold;
+      Spans.back().Last = I;
+      InWord = true;
+      break;
+    case TCharKind::Ignored: break; // inside a word, or between words
+    case TCharKind::Single:
+      Spans.push_back({I, I, std::u32string(1, Class.Fold)});
+      InWord = false;
+      break;
+    case TCharKind::Separator: InWord = false; break;
+    }
+  }
+  const auto Found = [&Query](const std::u32string& Word) {
+    for (const TTerm& Term : Query.Terms) {
+      const bool Finds = Term.Finds == TTerm::TFinds::Same     ? Word == Term.Word
+                         : Term.Finds == TTerm::TFinds::Starts ? Word.compare(0, Term.Word.size(), Term.Word) == 0
+                                                               : Word.find(Term.Word) != std::u32string::npos;
+      if (Finds)
+        return true;
+    }
+    return false;
+  };
+  std::u32string Marked;
+  std::size_t At = 0;
+  for (const TSpan& Span : Spans) {
+    if (!Found(Span.Word))
+      continue;
+    Marked.append(Characters, At, Span.First - At);
+    Marked += static_cast<unsigned char>(Open);
+    Marked.append(Characters, Span.First, Span.Last + 1 - Span.First);
+    Marked += static_cast<unsigned char>(Close);
+    At = Span.Last + 1;
+  }
+  Marked.append(Characters, At);
+  return Utf8(Marked);
 }
 
 } // namespace tolvane::search

@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolvane::search {
 
@@ -47,10 +48,17 @@ struct TRuleSettings {
   int MinLetters = 0; // starts (or parts) from this many letters on; 0: none
 };
 
+// A word of a query as it finds the words of a text: the same word, those it starts, or those it is part of.
+struct TTerm {
+  std::u32string Word; // as the index folds it
+  enum class TFinds { Same, Starts, Part } Finds = TFinds::Same;
+};
+
 struct TQuery {
   enum class TStatus { Words, NoWord, TooLong } Status = TStatus::NoWord;
   std::string Match;   // the text of MATCH(), without SQL quoting
   std::string Marking; // the query that marks the words found in a text (no field, starts and parts starred)
+  std::vector<TTerm> Terms;
 };
 
 class TQueryRule {
@@ -64,6 +72,10 @@ public:
 
   // The query for Typed, valid UTF-8, in Field.
   TQuery Make(std::string_view Typed, TField Field) const;
+
+  // Text with Open and Close around each of its words that a term of Query finds, the words made as the index
+  // makes them: what searchd's CALL SNIPPETS gives, for an index it cannot make them for (one served by agents).
+  std::string Mark(std::string_view Text, const TQuery& Query, char Open, char Close) const;
 
   const TRuleSettings& Settings() const { return FSettings; }
   const TIndexCharacters& Characters() const { return FCharacters; }

@@ -6,6 +6,7 @@
 #include "search/ShareFile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <map>
 #include <thread>
@@ -31,10 +32,19 @@ std::string PlainWords(std::string_view Error) {
   return "the search failed";
 }
 
-// A statement that failed because the master could not reach an agent, which the master answers once it has
-// left that agent out: worth sending again.
+// A statement that failed because the master could not reach an agent (it is stopping, stopped, or restarting:
+// "connect() failed", "handshake failure", "Connection reset by peer"), which the master answers once it has left
+// that agent out: worth sending again.
 bool AgentUnreachable(std::string_view Error) {
-  return Contains(Error, "agent") && (Contains(Error, "connect") || Contains(Error, "connection"));
+  std::string Small(Error);
+  for (char& C : Small)
+    C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+  if (!Contains(Small, "agent"))
+    return false;
+  for (const std::string_view Sign : {"connect", "handshake", "reset by peer", "refused"})
+    if (Contains(Small, Sign))
+      return true;
+  return false;
 }
 
 bool DefaultIsStale(const TDatabase& Database) {
@@ -64,7 +74,8 @@ TSearchAnswer TSearchService::Search(const TSearchRequest& Request, TLinks& Link
 
   // Each database's query by its own index's rule.
   std::vector<std::size_t> Searched;
-  std::vector<std::string> Statements(FServed.Databases.size()), Marking(FServed.Databases.size());
+  std::vector<std::string> Statements(FServed.Databases.size());
+  std::vector<TQuery> Queries(FServed.Databases.size());
   bool TooLong = false;
   for (std::size_t D = 0; D < FServed.Databases.size(); ++D) {
     if (Request.Database && *Request.Database != D)
@@ -75,7 +86,7 @@ TSearchAnswer TSearchService::Search(const TSearchRequest& Request, TLinks& Link
     if (Query.Status != TQuery::TStatus::Words)
       continue;
     Searched.push_back(D);
-    Marking[D] = Query.Marking;
+    Queries[D] = Query;
     Statements[D] = "SELECT id, WEIGHT() FROM " + Database.Name + " WHERE MATCH(" + SqlString(Query.Match) +
                     ") ORDER BY WEIGHT() DESC, id ASC LIMIT 0, " + std::to_string(Need) +
                     " OPTION max_matches=" + std::to_string(std::max<std::size_t>(Need, 1)) +
@@ -212,9 +223,19 @@ TSearchAnswer TSearchService::Search(const TSearchRequest& Request, TLinks& Link
   }
 
   // The words found marked in the names, by each database's index. searchd takes CALL SNIPPETS alone, never in a
-  // batch: one round trip for each database on the page.
+  // batch: one round trip for each database on the page. Of an index served by agents it makes none: there the
+  // words are made from the index's characters here.
   if (Request.Field == TField::Any || Request.Field == TField::Name) {
     for (const auto& [D, Places] : OfDatabase) {
+      const TDatabase& Database = FServed.Databases[D];
+      if (Database.Distributed) {
+        for (const std::size_t I : Places)
+          if (!Results[I].Share.Gone)
+            Results[I].Marked = MarkName(Results[I].Share.Name,
+                                         Database.Rule->Mark(Results[I].Share.Indexed, Queries[D], MarkOpen, MarkClose),
+                                         MarkOpen, MarkClose);
+        continue;
+      }
       std::string Texts;
       std::vector<std::size_t> Shown;
       for (const std::size_t I : Places) {
@@ -228,11 +249,10 @@ TSearchAnswer TSearchService::Search(const TSearchRequest& Request, TLinks& Link
       }
       if (Shown.empty())
         continue;
-      const TDatabase& Database = FServed.Databases[D];
       const TBatchResult Result =
           Links.Link(Database.Searchd)
-              .Batch({"CALL SNIPPETS((" + Texts + "), '" + Database.Name + "', " + SqlString(Marking[D]) + ", '" +
-                      MarkOpen + "' AS before_match, '" + MarkClose +
+              .Batch({"CALL SNIPPETS((" + Texts + "), '" + Database.Name + "', " + SqlString(Queries[D].Marking) +
+                      ", '" + MarkOpen + "' AS before_match, '" + MarkClose +
                       "' AS after_match, 0 AS limit, 0 AS limit_passages, 0 AS limit_words, "
                       "'none' AS html_strip_mode, 1 AS query_mode, 0 AS allow_empty)"});
       if (Result.Results.empty() || !Result.Results[0].Error.empty()) {

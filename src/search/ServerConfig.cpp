@@ -257,6 +257,7 @@ TServed ReadServed(const TServerOptions& Options, std::vector<TProblem>& Problem
     Database.Name = Name;
     Database.Searchd = Searchd;
     const std::string Type = TypeOf(*Config, *Index);
+    Database.Distributed = Type == "distributed";
     if (Type != "plain" && Type != "distributed") {
       Problem(0, "an index of type " + Quoted(Type) + " is fed by no database");
       continue;

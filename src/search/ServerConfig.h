@@ -54,7 +54,8 @@ struct TDatabase {
   std::string Locale;
   int CodePage = 0;
   std::shared_ptr<const TQueryRule> Rule;
-  std::string IndexFile; // the index's header file (PATH.sph), where the configuration says; else empty
+  std::string IndexFile;    // the index's header file (PATH.sph), where the configuration says; else empty
+  bool Distributed = false; // served by agents: searchd makes no snippets of it
   std::shared_ptr<const TShareFile> File;
 };
 

@@ -79,15 +79,18 @@ TEST(IndexCharacters, ReadsEveryFormOfEntry) {
     TCharKind Kind;
     char32_t Fold;
   } Cases[] = {
-      {U'0', TCharKind::Letter, U'0'},     {U'9', TCharKind::Letter, U'9'},     {U'A', TCharKind::Letter, U'a'},
-      {U'Z', TCharKind::Letter, U'z'},     {U'_', TCharKind::Letter, U'_'},     {U'-', TCharKind::Separator, U'-'},
-      {0x410, TCharKind::Letter, 0x430},   {0x42F, TCharKind::Letter, 0x44F},   {0x44F, TCharKind::Letter, 0x44F},
-      {0x100, TCharKind::Letter, 0x101},   {0x101, TCharKind::Letter, 0x101},   {0x104, TCharKind::Letter, 0x105},
-      {0x105, TCharKind::Letter, 0x105},   {0x106, TCharKind::Separator, 0x106}, {0xC0, TCharKind::Letter, U'a'},
-      {0x449, TCharKind::Letter, 0x449},   {0x301, TCharKind::Ignored, 0x301},  {0xAD, TCharKind::Ignored, 0xAD},
-      {0x4E00, TCharKind::Single, 0x4E00}, {0x4E02, TCharKind::Single, 0x4E02}, {0x4E03, TCharKind::Separator, 0x4E03},
-      {0xFF76, TCharKind::Single, 0x30AB}, {0x30000, TCharKind::Separator, 0x30000},
-      {0x10FFFF, TCharKind::Separator, 0x10FFFF},
+      {U'0', TCharKind::Letter, U'0'},          {U'9', TCharKind::Letter, U'9'},
+      {U'A', TCharKind::Letter, U'a'},          {U'Z', TCharKind::Letter, U'z'},
+      {U'_', TCharKind::Letter, U'_'},          {U'-', TCharKind::Separator, U'-'},
+      {0x410, TCharKind::Letter, 0x430},        {0x42F, TCharKind::Letter, 0x44F},
+      {0x44F, TCharKind::Letter, 0x44F},        {0x100, TCharKind::Letter, 0x101},
+      {0x101, TCharKind::Letter, 0x101},        {0x104, TCharKind::Letter, 0x105},
+      {0x105, TCharKind::Letter, 0x105},        {0x106, TCharKind::Separator, 0x106},
+      {0xC0, TCharKind::Letter, U'a'},          {0x449, TCharKind::Letter, 0x449},
+      {0x301, TCharKind::Ignored, 0x301},       {0xAD, TCharKind::Ignored, 0xAD},
+      {0x4E00, TCharKind::Single, 0x4E00},      {0x4E02, TCharKind::Single, 0x4E02},
+      {0x4E03, TCharKind::Separator, 0x4E03},   {0xFF76, TCharKind::Single, 0x30AB},
+      {0x30000, TCharKind::Separator, 0x30000}, {0x10FFFF, TCharKind::Separator, 0x10FFFF},
   };
   for (const auto& Case : Cases) {
     const TCharClass Class = Characters->Of(Case.Code);
@@ -106,9 +109,15 @@ TEST(IndexCharacters, WithoutACharsetTableTakesSphinxsDefault) {
 }
 
 TEST(IndexCharacters, RefusesWhatItCannotRead) {
-  for (const auto& [Charset, Ignore, Ngram] :
-       {std::tuple{"a..", "", ""}, {"U+ZZ", "", ""}, {"z..a", "", ""}, {"a..c->x..y", "", ""}, {"a..c->x", "", ""},
-        {"a b", "", ""}, {"a", "U+300->a", ""}, {"a", "", "U+4E00.."}, {"\xff", "", ""}}) {
+  for (const auto& [Charset, Ignore, Ngram] : {std::tuple{"a..", "", ""},
+                                               {"U+ZZ", "", ""},
+                                               {"z..a", "", ""},
+                                               {"a..c->x..y", "", ""},
+                                               {"a..c->x", "", ""},
+                                               {"a b", "", ""},
+                                               {"a", "U+300->a", ""},
+                                               {"a", "", "U+4E00.."},
+                                               {"\xff", "", ""}}) {
     std::string Error;
     EXPECT_FALSE(TIndexCharacters::Make(Charset, Ignore, Ngram, Error)) << Charset << Ignore << Ngram;
     EXPECT_FALSE(Error.empty());
@@ -119,11 +128,19 @@ TEST(ServerConfig, ReadsSearchdsSphinxQLAddress) {
   const struct {
     const char *Listen, *Address;
   } Cases[] = {
-      {"127.0.0.1:9306:mysql41", "127.0.0.1:9306"}, {"9306:mysql41", "127.0.0.1:9306"},
-      {"0.0.0.0:9307:mysql41", "127.0.0.1:9307"},   {"10.0.0.2:9306:mysql41", "10.0.0.2:9306"},
-      {"/run/sphinx.sock:mysql41", "/run/sphinx.sock"}, {"localhost:9306:mysql41", "localhost:9306"},
-      {"127.0.0.1:9312", ""}, {"9312", ""}, {"127.0.0.1:9312:sphinx", ""}, {"x:0:mysql41", ""},
-      {"x:70000:mysql41", ""}, {"x:y:mysql41", ""}, {":mysql41", ""},
+      {"127.0.0.1:9306:mysql41", "127.0.0.1:9306"},
+      {"9306:mysql41", "127.0.0.1:9306"},
+      {"0.0.0.0:9307:mysql41", "127.0.0.1:9307"},
+      {"10.0.0.2:9306:mysql41", "10.0.0.2:9306"},
+      {"/run/sphinx.sock:mysql41", "/run/sphinx.sock"},
+      {"localhost:9306:mysql41", "localhost:9306"},
+      {"127.0.0.1:9312", ""},
+      {"9312", ""},
+      {"127.0.0.1:9312:sphinx", ""},
+      {"x:0:mysql41", ""},
+      {"x:70000:mysql41", ""},
+      {"x:y:mysql41", ""},
+      {":mysql41", ""},
   };
   for (const auto& Case : Cases) {
     const auto Address = SphinxQLListener(Case.Listen);
@@ -202,7 +219,8 @@ struct TServedFixture : ::testing::Test {
   static std::string Index(const std::string& Name, const std::string& Body) {
     return "index " + Name + "\n{\n" + Body + "}\n";
   }
-  static constexpr const char* Searchd = "searchd\n{\n\tlisten = 127.0.0.1:9312\n\tlisten = 127.0.0.1:9306:mysql41\n}\n";
+  static constexpr const char* Searchd =
+      "searchd\n{\n\tlisten = 127.0.0.1:9312\n\tlisten = 127.0.0.1:9306:mysql41\n}\n";
 };
 
 TEST_F(TServedFixture, ServesTheFirstIndexOverEachSourceAndEveryIndexOfAgents) {
@@ -212,7 +230,8 @@ TEST_F(TServedFixture, ServesTheFirstIndexOverEachSourceAndEveryIndexOfAgents) {
                                   Index("first", "\tsource = a\n\tpath = /x/first\n") +
                                   Index("second", "\tsource = a\n") + Index("third", "\tsource = b\n") +
                                   Index("remote", "\ttype = distributed\n\tagent = 10.0.0.2:9312:shares\n") + Searchd,
-                              {.Databases = {{"remote", "el_GR.UTF-8:" + Db}}, .Settings = {{"remote", Dir.Path().string() + "/sphinx.conf:first"}}},
+                              {.Databases = {{"remote", "el_GR.UTF-8:" + Db}},
+                               .Settings = {{"remote", Dir.Path().string() + "/sphinx.conf:first"}}},
                               Problems);
   ASSERT_TRUE(Problems.empty()) << Problems[0].Message;
   ASSERT_EQ(Served.Searchds.size(), 1u);
@@ -254,16 +273,20 @@ TEST_F(TServedFixture, ReportsEveryProblemBeforeServing) {
   } Cases[] = {
       {Good + Index("x", "\tsource = a\n"), {}, "no SphinxQL listener"},
       {Good + Index("x", "\tsource = a\n") + "searchd\n{\n\tlisten = 9312\n}\n", {}, "no SphinxQL listener"},
-      {Source("a", "LC_ALL=C Tolvane /no/such/file.dat") + Index("x", "\tsource = a\n") + Searchd, {},
+      {Source("a", "LC_ALL=C Tolvane /no/such/file.dat") + Index("x", "\tsource = a\n") + Searchd,
+       {},
        "cannot be read: Cannot open file \"/no/such/file.dat\""},
-      {Source("a", "LC_ALL=C Tolvane " + Dir.Path().string()) + Index("x", "\tsource = a\n") + Searchd, {},
+      {Source("a", "LC_ALL=C Tolvane " + Dir.Path().string()) + Index("x", "\tsource = a\n") + Searchd,
+       {},
        "cannot be read"},
-      {Source("a", "tail -c +1 " + Db + " | LC_ALL=C Tolvane /dev/stdin") + Index("x", "\tsource = a\n") + Searchd, {},
+      {Source("a", "tail -c +1 " + Db + " | LC_ALL=C Tolvane /dev/stdin") + Index("x", "\tsource = a\n") + Searchd,
+       {},
        "is not of the form"},
       {Source("a", "Tolvane " + Db) + Index("x", "\tsource = a\n") + Searchd, {}, "names no locale"},
       {Good + Index("x", "\tsource = missing\n") + Searchd, {.Indexes = {"x"}}, "is not of the form"},
       {Good + Index("x", "\ttype = distributed\n") + Searchd, {}, "give it with --database x=LOCALE:PATH"},
-      {Good + Index("x", "\ttype = distributed\n") + Searchd, {.Databases = {{"x", "C:" + Db}}},
+      {Good + Index("x", "\ttype = distributed\n") + Searchd,
+       {.Databases = {{"x", "C:" + Db}}},
        "give the index they have with --settings x=CONFIG:INDEX"},
       {Good + Index("x", "\ttype = rt\n") + Searchd, {.Indexes = {"x"}}, "fed by no database"},
       {Good + Index("x", "\tsource = a\n") + Searchd, {.Indexes = {"y"}}, "no configuration has an index \"y\""},

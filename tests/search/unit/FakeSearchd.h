@@ -14,9 +14,9 @@ namespace tolvane::search::test {
 
 struct TFakeIndex {
   std::vector<std::pair<std::int64_t, std::int64_t>> Matches; // record, weight; best first
-  std::int64_t Total = -1;                                     // total_found; the matches' count when -1
-  std::string Error;                                           // its query fails with this
-  int FailTimes = -1;                                          // ... so many times (-1: always)
+  std::int64_t Total = -1;                                    // total_found; the matches' count when -1
+  std::string Error;                                          // its query fails with this
+  int FailTimes = -1;                                         // ... so many times (-1: always)
 };
 
 class TFakeSearchd final : public TSphinxQL {
@@ -62,7 +62,8 @@ public:
         for (auto It = std::sregex_iterator(Texts.begin(), Texts.end(), Text); It != std::sregex_iterator(); ++It) {
           std::string Unquoted = std::regex_replace((*It)[1].str(), std::regex(R"(\\(.))"), "$1");
           const std::size_t End = Unquoted.find_first_of(" .\\");
-          Rows.Rows.push_back({"\x02" + Unquoted.substr(0, End) + "\x03" + Unquoted.substr(std::min(End, Unquoted.size()))});
+          Rows.Rows.push_back(
+              {"\x02" + Unquoted.substr(0, End) + "\x03" + Unquoted.substr(std::min(End, Unquoted.size()))});
         }
         Result.Results.push_back(std::move(Rows));
       } else if (Statement == "SHOW STATUS LIKE 'uptime'") {

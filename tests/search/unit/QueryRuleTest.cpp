@@ -92,16 +92,14 @@ TEST(QueryRule, LettersGoAsTheIndexFoldsThem) {
   const struct {
     const char *Typed, *Sent;
   } Cases[] = {
-      {"МЕТАЛЛ", "металл"},
-      {"Ёлки", "елки"},         // mapped: ё is е
-      {"Čeština", "cestina"},   // Latin letters without their marks
-      {"ΚΑΦΈΣ", "καφεσ"},       // Greek without tonos; ς is σ
-      {"ｶﾒﾗ", "カ メ ラ"},      // halfwidth katakana as fullwidth, each alone
-      {"\uF900", "\u8C48"},     // a compatibility ideograph as the one it stands for
-      {"２０１５", "2015"},     // fullwidth digits
-      {"๒๕๕๒", "2552"},         // Thai digits
-      {"İzmir", "izmir"},
-      {"ß", "*ß"},              // a letter of its own, kept
+      {"МЕТАЛЛ", "металл"},   {"Ёлки", "елки"}, // mapped: ё is е
+      {"Čeština", "cestina"},                   // Latin letters without their marks
+      {"ΚΑΦΈΣ", "καφεσ"},                       // Greek without tonos; ς is σ
+      {"ｶﾒﾗ", "カ メ ラ"},                      // halfwidth katakana as fullwidth, each alone
+      {"\uF900", "\u8C48"},                     // a compatibility ideograph as the one it stands for
+      {"２０１５", "2015"},                     // fullwidth digits
+      {"๒๕๕๒", "2552"},                         // Thai digits
+      {"İzmir", "izmir"},     {"ß", "*ß"},      // a letter of its own, kept
   };
   for (const auto& Case : Cases)
     EXPECT_EQ(Sent("shares", Case.Typed), Case.Sent) << Case.Typed;
@@ -111,12 +109,12 @@ TEST(QueryRule, IgnoredCharactersJoinAWordAndAreNotCounted) {
   const struct {
     const char *Typed, *Shares;
   } Cases[] = {
-      {"лу\u0301чш", "лучш"},       // a combining acute, ignored: one word of four letters
-      {"л\u0301у", "*лу"},          // ... of two letters: the mark is no letter
-      {"lu\u00ADcky", "lucky"},     // soft hyphen
-      {"ab\u200Dc", "abc"},         // zero-width joiner, ignored
-      {"ab\u200Bc", "*ab *c"},      // zero-width space: a format character the index does not ignore separates
-      {"ab\u2060c", "*ab *c"},      // word joiner, likewise
+      {"лу\u0301чш", "лучш"},   // a combining acute, ignored: one word of four letters
+      {"л\u0301у", "*лу"},      // ... of two letters: the mark is no letter
+      {"lu\u00ADcky", "lucky"}, // soft hyphen
+      {"ab\u200Dc", "abc"},     // zero-width joiner, ignored
+      {"ab\u200Bc", "*ab *c"},  // zero-width space: a format character the index does not ignore separates
+      {"ab\u2060c", "*ab *c"},  // word joiner, likewise
       {"\u0301\u0301", NoWord.c_str()},
   };
   for (const auto& Case : Cases)
@@ -254,7 +252,8 @@ TEST(QueryRule, EveryCharacterIndexedOneByOneStandsAloneAtEveryEdgeOfItsList) {
     const std::string Typed = "abc" + Utf8(std::u32string(1, Entry.Code)) + "de";
     const std::string Fold = Utf8(std::u32string(1, Entry.Fold));
     EXPECT_EQ(Sent("shares", Typed), "abc " + Fold + " *de") << std::hex << static_cast<unsigned>(Entry.Code);
-    EXPECT_EQ(Sent("shares_cjk", Typed), "(abc | abc*) " + Fold + " de") << std::hex << static_cast<unsigned>(Entry.Code);
+    EXPECT_EQ(Sent("shares_cjk", Typed), "(abc | abc*) " + Fold + " de")
+        << std::hex << static_cast<unsigned>(Entry.Code);
   }
 }
 
@@ -277,6 +276,39 @@ TEST(QueryRule, EveryIgnoredCharacterIsDroppedAtEveryEdgeOfItsList) {
   for (const TListed& Entry : Ignored)
     EXPECT_EQ(Sent("shares", "ab" + Utf8(std::u32string(1, Entry.Code)) + "c"), "abc")
         << std::hex << static_cast<unsigned>(Entry.Code);
+}
+
+} // namespace
+} // namespace tolvane::search
+
+namespace tolvane::search {
+namespace {
+
+TEST(QueryRule, MarksTheWordsItFindsAsTheIndexMakesThem) {
+  const struct {
+    const char *Index, *Text, *Typed, *Marked;
+  } Cases[] = {
+      {"shares", "Jazz & Blues - Лучшее.mp3", "лучш", "Jazz & Blues - \x02Лучшее\x03.mp3"},
+      {"shares", "Лучшее.txt лу", "лу", "Лучшее.txt \x02лу\x03"},
+      {"shares", "旅行写真集", "写真", "旅行\x02写\x03\x02真\x03集"},
+      {"shares", "ab写cd.txt", "ab",
+       "\x02"
+       "ab\x03写cd.txt"},
+      {"shares", "Л\u0301учшее", "лучш", "\x02Л\u0301учшее\x03"},
+      {"shares", "get lucky.mp3 luckyx", "\"get lucky\"", "\x02get\x03 \x02lucky\x03.mp3 luckyx"},
+      {"shares", "ЁЛКИ 2.avi", "елки 2",
+       "\x02ЁЛКИ\x03 \x02"
+       "2\x03.avi"},
+      {"shares_cjk", "Metallica - One", "met one", "\x02Metallica\x03 - \x02One\x03"},
+      {"shares_parts", "Мультфильмы.avi", "льтф", "\x02Мультфильмы\x03.avi"},
+      {"shares_parts", "Мультфильмы.avi", "ль", "\x02Мультфильмы\x03.avi"}, // a part of two letters
+      {"shares_parts", "Мультфильмы.avi", "лм", "Мультфильмы.avi"},
+      {"shares", "nothing here", "else", "nothing here"},
+  };
+  for (const auto& Case : Cases) {
+    const TQueryRule& Rule = RuleOf(Case.Index);
+    EXPECT_EQ(Rule.Mark(Case.Text, Rule.Make(Case.Typed, TField::Any), '\x02', '\x03'), Case.Marked) << Case.Text;
+  }
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // ResultsTest.cpp - what a page shows of its results: each text escaped for where it goes, the magnet link,
 // the matches of several databases in one order, a file shared by several users once, and the words found
 // marked in a name that the feed cleaned.
-#include "search/Markup.h"
 #include "search/Results.h"
+#include "search/Markup.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,10 @@ TEST(Markup, TextReachesHtmlAsText) {
       {"<script>alert(1)</script>.mp3", "&lt;script&gt;alert(1)&lt;/script&gt;.mp3"},
       {"\"><img src=x onerror=alert(1)>", "&quot;&gt;&lt;img src=x onerror=alert(1)&gt;"},
       {"&amp; Tom & Jerry's", "&amp;amp; Tom &amp; Jerry&#39;s"},
-      {"a\x01" "b\x7f" "c\tz", "a\uFFFDb\uFFFDc\tz"},
+      {"a\x01"
+       "b\x7f"
+       "c\tz",
+       "a\uFFFDb\uFFFDc\tz"},
       {"\xc2\x85", "\uFFFD"}, // a control character of Latin-1 (NEL)
       {"photo\u202Egpj.exe", "photo<span class=\"char\">U+202E</span>gpj.exe"},
       {"\u2066x\u2069", "<span class=\"char\">U+2066</span>x<span class=\"char\">U+2069</span>"},
@@ -36,7 +39,11 @@ TEST(Markup, UrlsSqlStringsAndMagnetLinks) {
       {"it's", "'it\\'s'"},
       {"a\\b", "'a\\\\b'"},
       {"\\'", "'\\\\\\''"},
-      {std::string("a\0b\x1a" "c\x7f" "d\n", 8), "'abcd'"},
+      {std::string("a\0b\x1a"
+                   "c\x7f"
+                   "d\n",
+                   8),
+       "'abcd'"},
       {"'); DROP TABLE x; --", "'\\'); DROP TABLE x; --'"},
       {"Лучшее", "'Лучшее'"},
   };
@@ -49,7 +56,8 @@ TEST(Markup, UrlsSqlStringsAndMagnetLinks) {
        "magnet:?xt=urn:tree:tiger:LWPNACQDBZRYXW3VHJVCJ64QBZNGHOHHHZWCLNQ&dn=%D0%91%D1%80%D0%B0%D1%82%202.avi"},
       {"lwpnacqdbzryxw3vhjvcj64qbzngHOHHHZWCLNQ", "a&b=c.txt",
        "magnet:?xt=urn:tree:tiger:LWPNACQDBZRYXW3VHJVCJ64QBZNGHOHHHZWCLNQ&dn=a%26b%3Dc.txt"},
-      {"LWPNACQDBZRYXW3VHJVCJ64QBZNGHOHHHZWCLNQ", "dir\\", "magnet:?xt=urn:tree:tiger:LWPNACQDBZRYXW3VHJVCJ64QBZNGHOHHHZWCLNQ"},
+      {"LWPNACQDBZRYXW3VHJVCJ64QBZNGHOHHHZWCLNQ", "dir\\",
+       "magnet:?xt=urn:tree:tiger:LWPNACQDBZRYXW3VHJVCJ64QBZNGHOHHHZWCLNQ"},
       {"LWPNACQDBZRYXW3VHJVCJ64QBZNGHOHHHZWCLN", "x", ""},   // 38 characters
       {"LWPNACQDBZRYXW3VHJVCJ64QBZNGHOHHHZWCLNQQ", "x", ""}, // 40
       {"LWPNACQDBZRYXW3VHJVCJ64QBZNGHOHHHZWCLN1", "x", ""},  // 1 is no base32 digit
@@ -88,8 +96,8 @@ TResult Shared(const char* Database, std::int64_t Record, const char* Tth, bool 
 }
 
 TEST(Results, AFileSharedBySeveralIsShownOnce) {
-  std::vector<TResult> Results = {Shared("a", 1, "H1"), Shared("a", 2, ""),  Shared("b", 3, "H1"),
-                                  Shared("a", 4, ""),   Shared("b", 5, "H2"), Shared("a", 6, "H1"),
+  std::vector<TResult> Results = {Shared("a", 1, "H1"), Shared("a", 2, ""),        Shared("b", 3, "H1"),
+                                  Shared("a", 4, ""),   Shared("b", 5, "H2"),      Shared("a", 6, "H1"),
                                   Shared("a", 7, "H2"), Shared("a", 8, "H1", true)};
   const std::vector<TResult> Grouped = GroupByHash(std::move(Results));
   std::vector<std::string> Shown;
@@ -110,22 +118,38 @@ TEST(Results, MarksCarryOverToTheNameTheFeedCleaned) {
   } Cases[] = {
       {"Jazz & Blues - Лучшее.mp3", "Jazz & Blues - \x02Лучшее\x03.mp3", "Jazz &amp; Blues - <mark>Лучшее</mark>.mp3"},
       // quotes blanked by the feed
-      {"Don't Stop.mp3", "\x02" "Don\x03 t \x02Stop\x03.mp3", "<mark>Don</mark>&#39;t <mark>Stop</mark>.mp3"},
+      {"Don't Stop.mp3",
+       "\x02"
+       "Don\x03 t \x02Stop\x03.mp3",
+       "<mark>Don</mark>&#39;t <mark>Stop</mark>.mp3"},
       {"\"it\".txt", " \x02it\x03 .txt", "&quot;<mark>it</mark>&quot;.txt"},
       // line ends and angle brackets removed by the feed
-      {"first\r\nsecond.txt", "\x02" "firstsecond\x03.txt", "<mark>first</mark>\uFFFD\uFFFD<mark>second</mark>.txt"},
-      {"<b>bold</b>.htm", "\x02" "bbold/b\x03.htm", "&lt;<mark>b</mark>&gt;<mark>bold</mark>&lt;<mark>/b</mark>&gt;.htm"},
+      {"first\r\nsecond.txt",
+       "\x02"
+       "firstsecond\x03.txt",
+       "<mark>first</mark>\uFFFD\uFFFD<mark>second</mark>.txt"},
+      {"<b>bold</b>.htm",
+       "\x02"
+       "bbold/b\x03.htm",
+       "&lt;<mark>b</mark>&gt;<mark>bold</mark>&lt;<mark>/b</mark>&gt;.htm"},
       // control characters dropped by the feed; a tab sent to searchd as a blank
-      {"bell\x07tab\tnul.log", "\x02" "belltab\x03 nul.log", "<mark>bell</mark>\uFFFD<mark>tab</mark>\tnul.log"},
+      {"bell\x07tab\tnul.log",
+       "\x02"
+       "belltab\x03 nul.log",
+       "<mark>bell</mark>\uFFFD<mark>tab</mark>\tnul.log"},
       // an adjacent pair marked as one
       {"旅行写真集", "旅行\x02写真\x03集", "旅行<mark>写真</mark>集"},
       // nothing found
       {"plain.txt", "plain.txt", "plain.txt"},
       // texts that do not match up: the name without marks
       {"abc", "\x02xyz\x03", "abc"},
-      {"ab", "\x02" "abc\x03", "ab"},
+      {"ab",
+       "\x02"
+       "abc\x03",
+       "ab"},
       // hostile names stay text
-      {"<script>x</script>", "\x02scriptx/script\x03", "&lt;<mark>script</mark>&gt;<mark>x</mark>&lt;<mark>/script</mark>&gt;"},
+      {"<script>x</script>", "\x02scriptx/script\x03",
+       "&lt;<mark>script</mark>&gt;<mark>x</mark>&lt;<mark>/script</mark>&gt;"},
   };
   for (const auto& Case : Cases)
     EXPECT_EQ(MarkName(Case.Name, Case.Marked, Open, Close).Text(), Case.Html) << Case.Name;

@@ -46,10 +46,12 @@ struct TServiceFixture : ::testing::Test {
       std::size_t Searchd;
       std::vector<std::string> Records;
     } Databases[] = {
-        {"office", 0,
+        {"office",
+         0,
          {tolvane::test::Record("\xce\xeb\xe5\xe3", Tth1, "\xc1\xfe\xe4\xe6\xe5\xf2 2024.xls"), // Бюджет 2024.xls
           tolvane::test::Record("anna", "", "Notes.txt"), tolvane::test::Record("bob", Tth2, "Budget draft.doc")}},
-        {"home", 0,
+        {"home",
+         0,
          {tolvane::test::Record("kid", Tth1, "Holiday budget.xls"),
           tolvane::test::Record("kid", "", "<script>alert(1)</script>.mp3"),
           tolvane::test::Record("kid", "", "\"><img src=x onerror=alert(1)>.jpg"),
@@ -70,12 +72,13 @@ struct TServiceFixture : ::testing::Test {
       Served.Databases.push_back(std::move(Served1));
     }
     Limits.RetryFor = std::chrono::milliseconds(Limits.RetryFor.count() == 3000 ? 500 : Limits.RetryFor.count());
-    Service = std::make_unique<TSearchService>(std::move(Served), Limits, [this](const TDatabase& Database) {
-      return Stale && Database.Name == "home";
-    });
+    Service = std::make_unique<TSearchService>(
+        std::move(Served), Limits, [this](const TDatabase& Database) { return Stale && Database.Name == "home"; });
   }
 
-  test::TFakeIndex& Index(std::size_t Searchd, const std::string& Name) { return Links.Searchds[Searchd].Indexes[Name]; }
+  test::TFakeIndex& Index(std::size_t Searchd, const std::string& Name) {
+    return Links.Searchds[Searchd].Indexes[Name];
+  }
 
   TSearchAnswer Search(const std::string& Query, std::size_t Page = 1, std::optional<std::size_t> Database = {},
                        TField Field = TField::Any) {
@@ -113,8 +116,8 @@ TEST_F(TServiceFixture, OneBatchForEachSearchdAndTheMatchesMergedByWeight) {
   EXPECT_EQ(Answer.Total, 44);
   EXPECT_EQ(Answer.Pages, 3u);
   // office 1 and home 1 share a hash text: one result, the heavier first
-  EXPECT_EQ(Shown(Answer), (std::vector<std::string>{"home 1 Holiday budget.xls + office 1", "office 3 Budget draft.doc",
-                                                     "remote 1 Budget far.txt"}));
+  EXPECT_EQ(Shown(Answer), (std::vector<std::string>{"home 1 Holiday budget.xls + office 1",
+                                                     "office 3 Budget draft.doc", "remote 1 Budget far.txt"}));
   EXPECT_EQ(Answer.Results[0].Also[0].Share.Name, "Бюджет 2024.xls");
   EXPECT_EQ(Answer.Results[0].Also[0].Share.Nick, "Олег");
   EXPECT_EQ(Answer.Results[0].Magnet, std::string("magnet:?xt=urn:tree:tiger:") + Tth1 + "&dn=Holiday%20budget.xls");
@@ -243,7 +246,8 @@ TEST_F(TServiceFixture, RequestsThatCannotBeTakenAre400AndSendNothing) {
       {{{"q", "x"}, {"page", "51"}}, "There is no page 51: pages go from 1 to 50."},
       {{{"q", "x"}, {"page", "-1"}}, "There is no page -1: pages go from 1 to 50."},
       {{{"q", "x"}, {"page", "2x"}}, "There is no page 2x: pages go from 1 to 50."},
-      {{{"q", "x"}, {"page", "99999999999999999999999"}}, "There is no page 99999999999999999999999: pages go from 1 to 50."},
+      {{{"q", "x"}, {"page", "99999999999999999999999"}},
+       "There is no page 99999999999999999999999: pages go from 1 to 50."},
       {{{"q", "\xff"}}, "The request is not valid UTF-8."},
       {{{"q", "\xed\xa0\x80"}}, "The request is not valid UTF-8."}, // a lone surrogate
       {{{"q", "x"}, {"\xc0\xaf", "y"}}, "The request is not valid UTF-8."},
