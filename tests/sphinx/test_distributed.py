@@ -101,7 +101,7 @@ class DistributedSearchTest(unittest.TestCase):
 
     def test_one_index_over_several_databases_hides_matches_of_the_same_id(self):
         found = [row[0] for row in run(self.connection,
-                                         "SELECT id FROM together WHERE MATCH('budget') ORDER BY id ASC")]
+                                       "SELECT id FROM together WHERE MATCH('budget') ORDER BY id ASC")]
         # Three names hold the word, but database B's document 1 has the id of database A's.
         self.assertEqual(found, [1, 3])
 

@@ -453,7 +453,7 @@ class SearchServerTest(unittest.TestCase):
                                       ("cjk932", self.front_end("cjk932", "ＤＶＤ版"), True)]:
             with self.subTest(index=index, query=query):
                 _, meta = run_batch(self.connection,
-                                f"SELECT id FROM {index} WHERE MATCH({sql_string(query)}); SHOW META")
+                                    f"SELECT id FROM {index} WHERE MATCH({sql_string(query)}); SHOW META")
                 keywords = [value for name, value in meta if name.startswith("keyword[")]
                 self.assertIn("カ" if query == "カメラ" else "dvd", keywords)
                 self.assertEqual(any(k.endswith("*") for k in keywords), starred, keywords)
