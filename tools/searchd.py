@@ -1,9 +1,18 @@
 """searchd for the Sphinx tests and the search benchmark: the shipped configurations run from a folder of their
-own, on free ports of loopback, and searchd processes that end with their owner.
+own, on free ports of loopback, searchd processes that end with their owner, SphinxQL to them through PyMySQL,
+and the query that the search server sends for a typed text.
 
     conf = in_folder(set_values(text, {"listen": f"127.0.0.1:{free_port()}:mysql41"}), folder)
     with Searchd(path_of_conf, folder, port):     # accepting connections until the block ends
-        ...
+        connection = connect(port)
+        rows = run(connection, "SELECT id FROM shares WHERE MATCH('metall')")
+        office, home = run_batch(connection, "SELECT id FROM office WHERE MATCH('x'); "
+                                             "SELECT id FROM home WHERE MATCH('x')")
+    match = typed_query("build/tolvane-search", path_of_conf, "shares_cjk", "@fname Metall 写真")
+    # '@fname (metall | metall*) 写 真'
+
+PyMySQL is Debian's python3-pymysql, which serves /usr/bin/python3 (the first python3 on PATH may be another
+interpreter, without it); where it cannot be imported, connect() says so and servers.require fails or skips.
 """
 import ctypes
 import os
@@ -11,7 +20,22 @@ import re
 import signal
 import socket
 import subprocess
+import sys
 import time
+
+try:
+    import pymysql
+    from pymysql.constants import CLIENT
+
+    Error = pymysql.MySQLError  # what a statement that searchd refuses raises, and a connection lost
+except ImportError:
+    pymysql = None
+
+    class Error(Exception):
+        """Stands for PyMySQL's errors where it is missing: connect() fails before any statement."""
+
+PYMYSQL_MISSING = (f"PyMySQL cannot be imported by {sys.executable}: install Debian's python3-pymysql "
+                   "(tools/install-packages tests, or bench) and run with /usr/bin/python3, which it serves")
 
 ENV = {"PATH": os.environ.get("PATH", "/usr/bin:/bin")}
 
@@ -92,3 +116,57 @@ class Searchd:
                 self.process.kill()
                 self.process.wait()
 
+
+def connect(port, timeout=60, connect_timeout=None):
+    """A SphinxQL connection to the searchd on port of loopback, on which several statements may go in one batch
+    (run_batch()). searchd 2.2 checks no user or password: none is given (PyMySQL names the login user, which
+    searchd ignores). Connecting waits connect_timeout seconds at most (by default timeout), and every read and
+    write after it timeout seconds. Nothing is sent after the handshake (PyMySQL would otherwise set
+    autocommit)."""
+    if pymysql is None:
+        raise ModuleNotFoundError(PYMYSQL_MISSING)
+    return pymysql.connect(host="127.0.0.1", port=port, charset="utf8", client_flag=CLIENT.MULTI_STATEMENTS,
+                           connect_timeout=connect_timeout or timeout, read_timeout=timeout, write_timeout=timeout,
+                           autocommit=None)
+
+
+def run(connection, statement):
+    """The rows of one statement's result, as tuples of the values PyMySQL decodes (int for an id, str for text);
+    () for a statement without a result set."""
+    with connection.cursor() as cursor:
+        cursor.execute(statement)
+        return cursor.fetchall()
+
+
+def run_batch(connection, statements):
+    """The rows of each result of statements separated by semicolons, sent together in one round trip."""
+    with connection.cursor() as cursor:
+        cursor.execute(statements)
+        results = [cursor.fetchall()]
+        while cursor.nextset():
+            results.append(cursor.fetchall())
+        return results
+
+
+def sql_string(text):
+    """text as a SphinxQL string literal, with its quotes and backslashes escaped (as the search server sends
+    the text of MATCH())."""
+    return "'" + text.replace("\\", "\\\\").replace("'", "\\'") + "'"
+
+
+# The fields of the feed, by the name the search server's --field gives each.
+FIELDS = {"fname": "name", "nic": "nick", "ext": "ext", "tth": "tth"}
+
+
+def typed_query(program, conf, index, typed):
+    """What the search server (program, tolvane-search) sends in MATCH() to index of the configuration conf for
+    typed, by its rule ("tolvane-search query"); a leading field operator ("@fname ") is the field chosen
+    beside the search box. Empty where typed has no word."""
+    field, text = re.fullmatch(r"(?:@(\w+) )?(.*)", typed, flags=re.S).groups()
+    arguments = [program, "query", "--config", conf, "--field", FIELDS[field] if field else "any", index]
+    proc = subprocess.run(arguments + [text.encode()], stdin=subprocess.DEVNULL, capture_output=True, env=ENV,
+                          timeout=30)
+    if proc.returncode != 0 or not proc.stdout.endswith(b"\n"):
+        raise AssertionError(f"{' '.join(arguments)} {text!r}: status {proc.returncode}: "
+                             f"{proc.stderr.decode(errors='replace')}")
+    return proc.stdout.decode()[:-1]

@@ -6,16 +6,20 @@ import shutil
 import sys
 import unittest
 
+import searchd
+
 SKIP_STATUS = 77  # CTest's SKIP_RETURN_CODE for these tests
+PACKAGES = {"indexer": "sphinxsearch", "searchd": "sphinxsearch"}  # the Debian package of each tool
 
 
 def require(*tools):
     """Fails when a tool is missing that could be installed here (as root: tools/run-tests installs them), and
-    skips the test where it could not."""
-    missing = [t for t in tools if not shutil.which(t)]
+    skips the test where it could not. PyMySQL, through which every statement goes, is required alike."""
+    missing = [f"{t} (Debian package {PACKAGES[t]})" for t in tools if not shutil.which(t)]
+    if searchd.pymysql is None:
+        missing.append(f"PyMySQL for {sys.executable} (Debian package python3-pymysql)")
     if missing:
-        reason = (f"{', '.join(missing)} not installed (Debian packages sphinxsearch and default-mysql-client; "
-                  "tools/run-tests installs them)")
+        reason = f"{', '.join(missing)} not installed (tools/run-tests installs them)"
         if os.geteuid() != 0:
             raise unittest.SkipTest(reason + "; not root, so they cannot be installed here")
         raise AssertionError(reason)

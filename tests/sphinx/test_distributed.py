@@ -25,9 +25,8 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
 import sharedb  # noqa: E402
 import servers  # noqa: E402
-from searchd import ENV, Searchd, free_port, in_folder, set_values  # noqa: E402
+from searchd import ENV, Error, Searchd, connect, free_port, in_folder, run, run_batch, set_values  # noqa: E402
 from servers import require  # noqa: E402
-from sphinxql import SphinxQL  # noqa: E402
 from tolvane_run import command  # noqa: E402
 
 SHIPPED = os.path.join(ROOT, "examples", "sphinx.conf")
@@ -38,10 +37,10 @@ MASTER = os.path.join(ROOT, "examples", "sphinx-distributed.conf")
 DATABASES = {"a": ["Budget 2024.xls", "Notes.txt", "Budget draft.doc"], "b": ["Holiday budget.xls", "Beach.jpg"]}
 AGENTS = [("a", 9312, "a"), ("b1", 9313, "b"), ("b2", 9314, "b")]
 # Each database, queried through the master's index of it: what "budget" finds there.
-BUDGET = {"shares_a": ["1", "3"], "shares_b": ["1"]}
+BUDGET = {"shares_a": [1, 3], "shares_b": [1]}
 
 
-def batch(query):
+def statements(query):
     """One statement per database, as a front end sends them together."""
     return "; ".join(f"SELECT id FROM {index} WHERE MATCH('{query}') ORDER BY id ASC" for index in BUDGET)
 
@@ -93,17 +92,18 @@ class DistributedSearchTest(unittest.TestCase):
         cls.addClassCleanup(Searchd(conf, cls.dir, cls.port).stop)
 
     def setUp(self):
-        self.client = SphinxQL(self.port)
-        self.addCleanup(self.client.close)
+        self.connection = connect(self.port)
+        self.addCleanup(self.connection.close)
 
     def test_one_batch_finds_every_match_of_every_database(self):
-        results = self.client.batch(batch("budget"))
+        results = run_batch(self.connection, statements("budget"))
         self.assertEqual([[row[0] for row in rows] for rows in results], list(BUDGET.values()))
 
     def test_one_index_over_several_databases_hides_matches_of_the_same_id(self):
-        found = [row[0] for row in self.client.query("SELECT id FROM together WHERE MATCH('budget') ORDER BY id ASC")]
+        found = [row[0] for row in run(self.connection,
+                                       "SELECT id FROM together WHERE MATCH('budget') ORDER BY id ASC")]
         # Three names hold the word, but database B's document 1 has the id of database A's.
-        self.assertEqual(found, ["1", "3"])
+        self.assertEqual(found, [1, 3])
 
     def test_queries_are_answered_while_a_mirror_is_down(self):
         self.mirror.stop()
@@ -112,16 +112,16 @@ class DistributedSearchTest(unittest.TestCase):
         deadline, answered = time.monotonic() + 30, 0
         while answered < 20:
             try:
-                rows = self.client.query("SELECT id FROM shares_b WHERE MATCH('budget')")
+                rows = run(self.connection, "SELECT id FROM shares_b WHERE MATCH('budget')")
                 self.assertEqual([row[0] for row in rows], BUDGET["shares_b"])
                 answered += 1
-            except RuntimeError as error:
+            except Error as error:
                 self.assertIn("connect()", str(error))
                 self.assertLess(time.monotonic(), deadline, "the stopped mirror is still asked")
                 answered = 0
                 time.sleep(0.1)
         # Database A's server is still up, and the batch still finds every match.
-        self.assertEqual([[row[0] for row in rows] for rows in self.client.batch(batch("budget"))],
+        self.assertEqual([[row[0] for row in rows] for rows in run_batch(self.connection, statements("budget"))],
                          list(BUDGET.values()))
 
 

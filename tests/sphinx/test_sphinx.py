@@ -1,5 +1,5 @@
 """The feed as the search server takes it: indexer builds indexes from the converter's output, searchd serves
-them, and SphinxQL queries through the mysql client find the documents they should.
+them, and SphinxQL queries (through PyMySQL) find the documents they should.
 
 The configuration is examples/sphinx.conf with its paths pointed into a temporary folder, plus indexes that
 inherit the shipped settings: one per Windows code page over a database of adversarial records, and, for the
@@ -7,8 +7,12 @@ realistic names of each code page, one inheriting the index of words ("shares") 
 parts of names ("shares_parts"). Every index must hold exactly the whole records of its database, with no
 complaint from indexer about the XML.
 
-Run by CTest (TOLVANE_COMMAND names the built converter). Where indexer, searchd or mysql are missing, the
-test fails if they could be installed (root: tools/run-tests installs them) and is skipped otherwise.
+The index for names of the scripts indexed character by character ("shares_cjk") is queried as the search
+server sends what a user types: its rule, "tolvane-search query", writes each query.
+
+Run by CTest (TOLVANE_COMMAND names the built converter, TOLVANE_SEARCH_COMMAND the built search server). Where
+indexer, searchd or PyMySQL are missing, the test fails if they could be installed (root: tools/run-tests
+installs them) and is skipped otherwise.
 """
 import os
 import random
@@ -27,9 +31,9 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
 import codepages  # noqa: E402
 import sharedb  # noqa: E402
-from sphinxql import FrontEnd  # noqa: E402
 import servers  # noqa: E402
-from searchd import ENV, Searchd, free_port, in_folder, read, set_values  # noqa: E402
+from searchd import (ENV, Error, Searchd, connect, free_port, in_folder, read, run, run_batch,  # noqa: E402
+                     set_values, sql_string, typed_query)
 from servers import require  # noqa: E402
 from tolvane_run import command, sample_copy  # noqa: E402
 
@@ -198,8 +202,9 @@ PARTS = {
 }
 
 # What the index for names of the scripts indexed character by character ("shares_cjk") finds in the names of
-# NAMES, queried as its front end queries it (tools/sphinxql.py): a word of three letters or more, in any script,
-# also finds the words it starts, a shorter one only itself, and a character indexed one by one only itself.
+# NAMES, queried as the search server sends what is typed (tolvane-search query): a word of three letters or more,
+# in any script, also finds the words it starts, a shorter one only itself, and a character indexed one by one
+# only itself.
 FRONT_END = {
     932: [("カメラ", [2, 3]), ("カ", [2, 3]), ("写真", [1, 5, 6]), ("ＤＶＤ", [4]), ("dv", []), ("パパ", [7])],
     1251: [("луч", [12, 13]), ("лу", []), ("met", [10, 11]), ("me", []), ("фильм", [12, 13]), ("get lucky", [9]),
@@ -269,7 +274,7 @@ class SearchServerTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        require("indexer", "searchd", "mysql")
+        require("indexer", "searchd")
         cls.dir = tempfile.mkdtemp(prefix="tolvane-sphinx-")
         cls.addClassCleanup(shutil.rmtree, cls.dir, True)
         data, cls.marker_ids = build_database(random.Random(SEED))
@@ -278,7 +283,6 @@ class SearchServerTest(unittest.TestCase):
             f.write(data)
         cls.conf = os.path.join(cls.dir, "sphinx.conf")
         cls.conf_text, cls.indexes = cls.configuration()
-        cls.front_end = FrontEnd(cls.conf_text)
         with open(cls.conf, "w", encoding="utf-8") as f:
             f.write(cls.conf_text)
         cls.indexer_runs = {name: cls.run_indexer(name) for name in cls.indexes}
@@ -286,7 +290,7 @@ class SearchServerTest(unittest.TestCase):
         cls.searchd_error = None
         try:
             cls.start_searchd()
-        except AssertionError as e:
+        except (AssertionError, Error) as e:
             cls.searchd_error = str(e)
 
     def setUp(self):
@@ -362,28 +366,34 @@ class SearchServerTest(unittest.TestCase):
         pid = int(read(os.path.join(cls.dir, "searchd.pid")).split()[0])
         if pid != server.process.pid:
             raise AssertionError(f"searchd pid file names {pid}, the started process is {server.process.pid}")
+        # One connection for every statement, each answered within 30 s.
+        cls.connection = connect(cls.port, timeout=30, connect_timeout=2)
+        cls.addClassCleanup(cls.connection.close)
 
     @classmethod
-    def sql(cls, statement, check=True):
-        """(status, rows as lists of columns, stderr) of one SphinxQL statement through the mysql client."""
-        proc = subprocess.run(["mysql", "--no-defaults", "-h", "127.0.0.1", "-P", str(cls.port), "-N", "-B",
-                               "--default-character-set=utf8", "--connect-timeout=2", "-e", statement],
-                              stdin=subprocess.DEVNULL, capture_output=True, env=ENV, timeout=30)
-        err = proc.stderr.decode(errors="replace")
-        if check and proc.returncode != 0:
-            raise AssertionError(f"{statement}: mysql status {proc.returncode}: {err}")
-        rows = [line.split("\t") for line in proc.stdout.decode().splitlines()]
-        return proc.returncode, rows, err
+    def sql(cls, statement):
+        """The rows of one SphinxQL statement's result, as tuples of columns."""
+        try:
+            return run(cls.connection, statement)
+        except Error as e:
+            raise AssertionError(f"{statement}: {e}") from e
+
+    def front_end(self, index, typed):
+        """What the search server sends in MATCH() to index for typed, by its rule (TOLVANE_SEARCH_COMMAND)."""
+        program = os.environ.get("TOLVANE_SEARCH_COMMAND")
+        if not program:
+            self.fail("TOLVANE_SEARCH_COMMAND names no search server: CTest sets it where the build has "
+                      "tolvane-search (configured with -DTOLVANE_SEARCH=ON, as tools/run-tests configures)")
+        return typed_query(program, self.conf, index, typed)
 
     def ranked(self, index, query):
-        """The ids a query finds, heaviest first (ties by id). The indexes "cjk..." get the query as their front
-        end sends it: the field operator, then the words, each of three letters or more as itself or its start."""
+        """The ids a query finds, heaviest first (ties by id). The indexes "cjk..." get the query as the search
+        server sends it for what is typed, a field operator being the field chosen beside the search box."""
         if index.startswith("cjk"):
-            field, typed = re.fullmatch(r"(@\w+ )?(.*)", query).groups()
-            query = (field or "") + self.front_end.query(typed)
-        _, rows, _ = self.sql(f"SELECT id FROM {index} WHERE MATCH('{query}') ORDER BY WEIGHT() DESC, id ASC "
-                              "LIMIT 1000 OPTION max_matches=1000")
-        return [int(row[0]) for row in rows]
+            query = self.front_end(index, query)
+        rows = self.sql(f"SELECT id FROM {index} WHERE MATCH({sql_string(query)}) ORDER BY WEIGHT() DESC, id ASC "
+                        "LIMIT 1000 OPTION max_matches=1000")
+        return [row[0] for row in rows]
 
     def found(self, index, query):
         return sorted(self.ranked(index, query))
@@ -417,8 +427,8 @@ class SearchServerTest(unittest.TestCase):
     def test_searchd_serves_every_document(self):
         for index, documents in self.indexes.items():
             with self.subTest(index):
-                _, rows, _ = self.sql(f"SHOW INDEX {index} STATUS")
-                self.assertIn(["indexed_documents", str(documents)], rows)
+                rows = self.sql(f"SHOW INDEX {index} STATUS")
+                self.assertIn(("indexed_documents", str(documents)), rows)
 
     def test_names_are_found_as_people_type_them(self):
         self.assertEqual(sorted(NAMES), sorted(CODE_PAGES), "names of every code page of the table, and no other")
@@ -440,11 +450,11 @@ class SearchServerTest(unittest.TestCase):
     def test_characters_indexed_one_by_one_are_looked_up_once_in_shares_cjk(self):
         # SHOW META lists each keyword looked up; "カ*" is カ looked up again as a start, which finds only カ.
         for index, query, starred in [("names932", "カメラ", True), ("cjk932", "カメラ", False),
-                                      ("cjk932", self.front_end.query("ＤＶＤ版"), True)]:
+                                      ("cjk932", self.front_end("cjk932", "ＤＶＤ版"), True)]:
             with self.subTest(index=index, query=query):
-                _, rows, _ = self.sql(f"SELECT id FROM {index} WHERE MATCH('{query}'); SHOW META")
-                keywords = [value for name, value in (row for row in rows if len(row) == 2)
-                            if name.startswith("keyword[")]
+                _, meta = run_batch(self.connection,
+                                    f"SELECT id FROM {index} WHERE MATCH({sql_string(query)}); SHOW META")
+                keywords = [value for name, value in meta if name.startswith("keyword[")]
                 self.assertIn("カ" if query == "カメラ" else "dvd", keywords)
                 self.assertEqual(any(k.endswith("*") for k in keywords), starred, keywords)
 
