@@ -32,16 +32,18 @@ std::string PlainWords(std::string_view Error) {
   return "the search failed";
 }
 
-// A statement that failed because the master could not reach an agent (it is stopping, stopped, or restarting:
-// "connect() failed", "handshake failure", "Connection reset by peer"), which the master answers once it has left
-// that agent out: worth sending again.
+// A statement that failed because the master could not reach an agent or lost it meanwhile (it is stopping,
+// stopped, or restarting: "connect() failed", "handshake failure", "Connection reset by peer", "failed to receive
+// reply header", "agent closed connection"), which the master answers once it has left that agent out, or from a
+// mirror: worth sending again.
 bool AgentUnreachable(std::string_view Error) {
   std::string Small(Error);
   for (char& C : Small)
     C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
   if (!Contains(Small, "agent"))
     return false;
-  for (const std::string_view Sign : {"connect", "handshake", "reset by peer", "refused"})
+  for (const std::string_view Sign :
+       {"connect", "handshake", "reset by peer", "refused", "failed to receive", "closed"})
     if (Contains(Small, Sign))
       return true;
   return false;

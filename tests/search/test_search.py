@@ -7,9 +7,11 @@ missing, the test fails if they could be installed (root: tools/run-tests instal
 otherwise.
 """
 import os
+import http.client
 import re
 import shutil
 import signal
+import socket
 import tempfile
 import threading
 import time
@@ -96,12 +98,15 @@ class SearchServerTest(unittest.TestCase):
         conf.database("many", 1252, [f"common {n:04d}.txt" for n in range(1, 1101)],
                       tth=lambda n: (b"%039d" % (n // 5)).replace(b"0", b"A"))
         conf.index("many", "many")
+        # A database that the test changes after it is indexed.
+        cls.databases["changing"] = conf.database("changing", 1252, ["Paris.txt"])
+        conf.index("changing", "changing")
         # An index that is never built: searchd does not serve it.
         conf.index("missing", "office", build=False)
         conf.build()
         cls.addClassCleanup(conf.stop)
         served = [f"names{cp}" for cp in NAMES] + ["rule", "rule_cjk", "rule_parts", "office", "home", "hostile",
-                                                   "many"]
+                                                   "many", "changing"]
         cls.server = SearchServer(["--config", conf.path, *served], cls.dir)
         cls.addClassCleanup(cls.server.stop)
 
@@ -222,6 +227,27 @@ class SearchServerTest(unittest.TestCase):
         # and every index is still there, with all its documents
         self.assertEqual(self.server.names(q="budget", db="office"), ["Budget 2024.xls", "Budget draft.doc"])
 
+    def test_a_database_newer_than_its_index_is_said(self):
+        path = self.databases["changing"]
+        status, answer = self.server.api(q="paris", db="changing")
+        self.assertEqual(answer["stale"], [])
+        later = time.time() + 3600
+        os.utime(path, (later, later))
+        try:
+            _, answer = self.server.api(q="paris", db="changing")
+            self.assertEqual(answer["stale"], ["changing"])
+            _, _, page = self.server.get("/", q="paris", db="changing")
+            self.assertIn(b"The database changing has changed since its index was built", page)
+        finally:
+            os.utime(path, None)
+        # a record past the end of the file is gone
+        with open(path, "r+b") as f:
+            f.truncate(0)
+        _, answer = self.server.api(q="paris", db="changing")
+        self.assertEqual([(r["record"], r["gone"], r["name"]) for r in answer["results"]], [(1, True, "")])
+        _, _, page = self.server.get("/", q="paris", db="changing")
+        self.assertIn(b"Record 1 of changing is no longer in its database.", page)
+
     def test_what_every_answer_carries(self):
         for target in ("/", "/?q=budget", "/api/search?q=budget", "/health", "/style.css", "/search.js", "/nothing"):
             with self.subTest(target=target):
@@ -258,6 +284,54 @@ class SearchServerTest(unittest.TestCase):
             conf.start()
             self.assertEqual(server.names(q="брат"), ["Кино\\Брат 2.avi"])
         conf.stop()
+
+
+class BoundsTest(unittest.TestCase):
+    """What the server holds for how long: a searchd that never answers costs one worker for a bounded time,
+    requests beyond the workers and the queue are answered 503 at once, and idle connections hold no worker."""
+
+    def test_the_pool_is_bounded_and_idle_connections_hold_no_worker(self):
+        folder = tempfile.mkdtemp(prefix="tolvane-search-bounds-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        conf = Configuration(folder)
+        conf.write()
+        # searchd's port taken by a listener that accepts and never says a word
+        silent = socket.socket()
+        silent.bind(("127.0.0.1", 0))
+        silent.listen(64)
+        self.addCleanup(silent.close)
+        stuck = os.path.join(folder, "stuck.conf")
+        with open(stuck, "w", encoding="utf-8") as f:
+            f.write(conf.text.replace(f"127.0.0.1:{conf.port}:mysql41", f"127.0.0.1:{silent.getsockname()[1]}:mysql41"))
+        with SearchServer(["--config", stuck, "--threads", "1", "--queue", "1"], folder) as server:
+            # connections that sent a request and wait, kept alive, hold no worker
+            idle = [http.client.HTTPConnection("127.0.0.1", server.port, timeout=10) for _ in range(8)]
+            for connection in idle:
+                connection.request("GET", "/style.css")
+                connection.getresponse().read()
+            answers = []
+
+            def ask():
+                start = time.monotonic()
+                status = server.request("/api/search?q=x")[0]
+                answers.append((status, time.monotonic() - start))
+
+            threads = [threading.Thread(target=ask) for _ in range(6)]
+            for thread in threads:
+                thread.start()
+                time.sleep(0.05)
+            for thread in threads:
+                thread.join()
+            statuses = sorted(status for status, _ in answers)
+            # one searching, one waiting: each 503 when searchd's greeting does not come in time; the rest at once
+            self.assertEqual(statuses, [503] * 6)
+            quick = [seconds for _, seconds in answers if seconds < 1]
+            self.assertGreaterEqual(len(quick), 4, answers)
+            self.assertTrue(all(seconds < 8 for _, seconds in answers), answers)
+            for connection in idle:
+                connection.request("GET", "/style.css")
+                self.assertEqual(connection.getresponse().status, 200)
+                connection.close()
 
 
 class MirrorTest(unittest.TestCase):

@@ -154,8 +154,21 @@ TEST_F(TServiceFixture, ADatabaseThatFailsIsNamedAndTheOthersAreAnswered) {
 }
 
 TEST_F(TServiceFixture, AStatementAnAgentCouldNotAnswerIsSentAgainWithinABound) {
+  for (const std::string Lost :
+       {"index office: agent 127.0.0.1:9313: connect() failed: 111",
+        "index office: agent 127.0.0.1:9313: handshake failure (errno=104, msg=Connection reset "
+        "by peer)",
+        "index office: agent 127.0.0.1:9313: failed to receive reply header",
+        "index office: agent 127.0.0.1:9313: agent closed connection"}) {
+    Links.Searchds[0].Sent.clear();
+    Index(0, "office") = {{{3, 200}}, -1, Lost, 3};
+    const TSearchAnswer Answer = Search("budget", 1, 0);
+    EXPECT_TRUE(Answer.Errors.empty()) << Lost;
+    EXPECT_EQ(Links.Searchds[0].Sent.size(), 4u + 1u) << Lost; // three failures, the answer, the marks
+  }
   const std::string AgentDown = "index office: agent 127.0.0.1:9313: connect() failed: 111";
   Index(0, "office") = {{{3, 200}}, -1, AgentDown, 3};
+  Links.Searchds[0].Sent.clear();
   Index(0, "home") = {{{1, 100}}};
   TSearchAnswer Answer = Search("budget", 1, 0);
   EXPECT_TRUE(Answer.Errors.empty());
