@@ -4,7 +4,8 @@
 # README and the documents beside it, and an example configuration for Sphinx beside the sample database; where
 # the search server is built, bin/tolvane-search, share/man/man1/tolvane-search.1, its systemd unit
 # lib/systemd/system/tolvane-search.service, and share/doc/tolvane-search with its copyright and changelog. The
-# converter's files are the install component "converter", the server's "search". A Windows
+# converter's files are the install component "converter", the server's "search": a Debian package each,
+# tolvane and tolvane-search, so that the converter's package needs none of the server's libraries. A Windows
 # zip holds one folder: Tolvane.exe, README.txt (doc/windows.md) and LICENSE.txt, with Windows' line ends so
 # that any editor of Windows shows them, sphinx.conf, sphinx-distributed.conf and shares.dat.
 
@@ -84,14 +85,30 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 
-# Debian: the prefix /usr (see cmake/CPackOptions.cmake), the package named tolvane_<version>_<architecture>.deb, dependencies found by
-# dpkg-shlibdeps (package dpkg-dev), the manual page and the changelog compressed as Debian policy asks.
+# Debian: the prefix /usr (see cmake/CPackOptions.cmake), one package of each component, named
+# <package>_<version>_<architecture>.deb, dependencies found by dpkg-shlibdeps (package dpkg-dev), the manual
+# pages and the changelogs compressed as Debian policy asks. Each description is its summary line and its text.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS sphinxsearch)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackOptions.cmake)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebianCompress.cmake)
+set(CPACK_DEBIAN_CONVERTER_PACKAGE_NAME tolvane)
+set(CPACK_DEBIAN_CONVERTER_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_CONVERTER_PACKAGE_SUGGESTS sphinxsearch)
+set(CPACK_DEBIAN_CONVERTER_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
+# The server asks a searchd, most often the one beside it, over indexes that Tolvane feeds.
+set(CPACK_DEBIAN_SEARCH_PACKAGE_NAME tolvane-search)
+set(CPACK_DEBIAN_SEARCH_PACKAGE_SECTION web)
+set(CPACK_DEBIAN_SEARCH_PACKAGE_RECOMMENDS "sphinxsearch, tolvane")
+string(CONCAT CPACK_DEBIAN_SEARCH_DESCRIPTION
+       "Search page and JSON API over Sphinx's searchd for share databases\n"
+       "tolvane-search is an HTTP server for the share databases that Tolvane feeds\n"
+       "to the Sphinx search server: a search page that works without JavaScript, a\n"
+       "JSON API and a health check. It reads the databases' files and locales and\n"
+       "the indexes' word settings from a Sphinx configuration, asks searchd over\n"
+       "SphinxQL, and shows each match with its record's texts, the words found\n"
+       "marked and a magnet link.")
 
 # Windows: one zip, tolvane-<version>-win64.zip (the package's name, in small letters).
 set(CPACK_SYSTEM_NAME win64)
