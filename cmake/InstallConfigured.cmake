@@ -11,8 +11,8 @@ if(TOLVANE_CONFIGURED STREQUAL "converter")
   file(INSTALL "${TOLVANE_BINARY_DIR}/install/Tolvane.1" DESTINATION "${prefix}/${TOLVANE_MANDIR}/man1")
 
   include("${TOLVANE_SOURCE_DIR}/cmake/ExampleConfig.cmake")
-  tolvane_example_configs(POSIX "${TOLVANE_BINARY_DIR}/install"
-                          "LC_ALL=ru_RU.UTF-8 ${TOLVANE_BINDIR_FULL}/Tolvane ${TOLVANE_DOCDIR_FULL}/examples/shares.dat")
+  set(command "LC_ALL=ru_RU.UTF-8 ${TOLVANE_BINDIR_FULL}/Tolvane ${TOLVANE_DOCDIR_FULL}/examples/shares.dat")
+  tolvane_example_configs(POSIX "${TOLVANE_BINARY_DIR}/install" "${command}")
   file(INSTALL "${TOLVANE_BINARY_DIR}/install/sphinx.conf" "${TOLVANE_BINARY_DIR}/install/sphinx-distributed.conf"
        DESTINATION "${TOLVANE_DOCDIR_FULL}/examples")
 else()
