@@ -23,6 +23,7 @@ from tolvane_run import index_settings, sample_copy  # noqa: E402
 GTEST_FOLDERS = ["/usr/include/gtest", "/usr/include/gmock", "/usr/src/googletest", "/usr/src/gtest",
                  "/usr/lib/x86_64-linux-gnu/cmake/GTest", "/usr/lib/x86_64-linux-gnu/cmake/GMock"]
 SEARCH_BUILT = os.environ.get("TOLVANE_SEARCH_BUILT") == "ON"
+UNIT = "lib/systemd/system/tolvane-search.service"
 # The files of each package, under the prefix.
 PACKAGES = {
     "tolvane": ["bin/Tolvane", "share/doc/tolvane/README.md", "share/doc/tolvane/changelog",
@@ -30,11 +31,9 @@ PACKAGES = {
                 "share/doc/tolvane/doc/searching.md", "share/doc/tolvane/doc/windows.md",
                 "share/doc/tolvane/examples/shares.dat", "share/doc/tolvane/examples/sphinx-distributed.conf",
                 "share/doc/tolvane/examples/sphinx.conf", "share/man/man1/Tolvane.1"],
-    "tolvane-search": ["bin/tolvane-search", "lib/systemd/system/tolvane-search.service",
-                       "share/doc/tolvane-search/changelog", "share/doc/tolvane-search/copyright",
-                       "share/man/man1/tolvane-search.1"],
+    "tolvane-search": ["bin/tolvane-search", UNIT, "share/doc/tolvane-search/changelog",
+                       "share/doc/tolvane-search/copyright", "share/man/man1/tolvane-search.1"],
 }
-UNIT = "lib/systemd/system/tolvane-search.service"
 # The C and C++ runtime, which every program of the tree needs: all that the converter's package may depend on.
 RUNTIME = {"libc6", "libgcc-s1", "libstdc++6"}
 
@@ -100,6 +99,15 @@ def quick_start_commands():
 
 def sh(command, **kw):
     return subprocess.run(command, shell=True, stdin=subprocess.DEVNULL, capture_output=True, timeout=900, **kw)
+
+
+def control(package, field):
+    return sh(f"dpkg-deb -f {package} {field}").stdout.decode()
+
+
+def package_names(relations):
+    """The packages a relation field names: "libc6 (>= 2.34), libfoo1 | libbar1" gives {libc6, libfoo1, libbar1}."""
+    return {name.split()[0] for name in re.split(r"[,|]", relations) if name.strip()}
 
 
 class TempDirTest(unittest.TestCase):
@@ -234,15 +242,6 @@ class Installed(TempDirTest):
         proc = sh(f"indexer --config {self.dir}/sphinx.conf --all")
         self.assertEqual(proc.returncode, 0, proc.stdout + proc.stderr)
         self.assertIn(b"collected 30 docs", proc.stdout)
-
-
-def control(package, field):
-    return sh(f"dpkg-deb -f {package} {field}").stdout.decode()
-
-
-def package_names(relations):
-    """The packages a relation field names: "libc6 (>= 2.34), libfoo1 | libbar1" gives {libc6, libfoo1, libbar1}."""
-    return {name.split()[0] for name in re.split(r"[,|]", relations) if name.strip()}
 
 
 class DebianPackages(TempDirTest):
