@@ -1,9 +1,13 @@
 # Installation (cmake --install build [--prefix P]) and packages (cpack -G DEB, or -G ZIP in a Windows build).
 #
 # POSIX systems get the usual layout: bin/Tolvane, share/man/man1/Tolvane.1, and share/doc/tolvane with the
-# README and the documents beside it, and an example configuration for Sphinx beside the sample database. A
-# Windows zip holds one folder: Tolvane.exe, README.txt (doc/windows.md) and LICENSE.txt, with Windows' line
-# ends so that any editor of Windows shows them, sphinx.conf, sphinx-distributed.conf and shares.dat.
+# README and the documents beside it, and an example configuration for Sphinx beside the sample database; where
+# the search server is built, bin/tolvane-search, share/man/man1/tolvane-search.1, its systemd unit
+# lib/systemd/system/tolvane-search.service, and share/doc/tolvane-search with its copyright and changelog. The
+# converter's files are the install component "converter", the server's "search": a Debian package each,
+# tolvane and tolvane-search, so that the converter's package needs none of the server's libraries. A Windows
+# zip holds one folder: Tolvane.exe, README.txt (doc/windows.md) and LICENSE.txt, with Windows' line ends so
+# that any editor of Windows shows them, sphinx.conf, sphinx-distributed.conf and shares.dat.
 
 if(WIN32)
   install(TARGETS Tolvane RUNTIME DESTINATION .)
@@ -24,13 +28,16 @@ if(WIN32)
   install(FILES ${PROJECT_BINARY_DIR}/package/sphinx.conf ${PROJECT_BINARY_DIR}/package/sphinx-distributed.conf
           DESTINATION .)
 else()
+  # Every rule below that names no component is the converter's.
+  set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME converter)
   install(TARGETS Tolvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
   # Every Markdown document of doc/, as tools/documents.py lists them.
   file(GLOB documents CONFIGURE_DEPENDS doc/*.md)
   install(FILES ${documents} DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
-  # The licence and the changes as Debian keeps them: copyright in the machine-readable format, with the
-  # text of LICENSE; changelog, compressed in the package (cmake/DebianCompress.cmake).
+  # The licence and the changes as Debian keeps them, in the documentation folder of each package: copyright
+  # in the machine-readable format, with the text of LICENSE; changelog, compressed in the package
+  # (cmake/DebianCompress.cmake).
   file(READ LICENSE licence)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS LICENSE)
   string(FIND "${licence}" "Permission is hereby granted" terms)
@@ -44,17 +51,25 @@ else()
   install(FILES ${PROJECT_BINARY_DIR}/package/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES CHANGELOG DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME changelog)
   install(FILES examples/shares.dat DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-  # The manual page and the configuration name installed files, so they are made at install time, for the
-  # prefix the files go under (with a package, the one the package installs to).
-  install(CODE "
+  # The manual pages, the configuration and the systemd unit name installed files, so they are made at install
+  # time, for the prefix the files go under (with a package, the one the package installs to), by
+  # cmake/InstallConfigured.cmake: the files of the component TOLVANE_CONFIGURED names.
+  set(configured "
     set(TOLVANE_SOURCE_DIR [[${PROJECT_SOURCE_DIR}]])
     set(TOLVANE_BINARY_DIR [[${PROJECT_BINARY_DIR}]])
     set(TOLVANE_VERSION [[${PROJECT_VERSION}]])
     set(TOLVANE_BINDIR [[${CMAKE_INSTALL_BINDIR}]])
     set(TOLVANE_MANDIR [[${CMAKE_INSTALL_MANDIR}]])
     set(TOLVANE_DOCDIR [[${CMAKE_INSTALL_DOCDIR}]])
-    include([[${PROJECT_SOURCE_DIR}/cmake/InstallConfigured.cmake]])
-  ")
+    include([[${PROJECT_SOURCE_DIR}/cmake/InstallConfigured.cmake]])")
+  install(CODE "set(TOLVANE_CONFIGURED converter)${configured}")
+  if(TOLVANE_BUILD_SEARCH)
+    set(search_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/tolvane-search)
+    install(TARGETS tolvane-search RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT search)
+    install(FILES ${PROJECT_BINARY_DIR}/package/copyright DESTINATION ${search_docdir} COMPONENT search)
+    install(FILES CHANGELOG DESTINATION ${search_docdir} RENAME changelog COMPONENT search)
+    install(CODE "set(TOLVANE_CONFIGURED search)${configured}" COMPONENT search)
+  endif()
 endif()
 
 set(CPACK_PACKAGE_NAME tolvane)
@@ -70,14 +85,30 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 
-# Debian: the prefix /usr (see cmake/CPackOptions.cmake), the package named tolvane_<version>_<architecture>.deb, dependencies found by
-# dpkg-shlibdeps (package dpkg-dev), the manual page and the changelog compressed as Debian policy asks.
+# Debian: the prefix /usr (see cmake/CPackOptions.cmake), one package of each component, named
+# <package>_<version>_<architecture>.deb, dependencies found by dpkg-shlibdeps (package dpkg-dev), the manual
+# pages and the changelogs compressed as Debian policy asks. Each description is its summary line and its text.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS sphinxsearch)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackOptions.cmake)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebianCompress.cmake)
+set(CPACK_DEBIAN_CONVERTER_PACKAGE_NAME tolvane)
+set(CPACK_DEBIAN_CONVERTER_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_CONVERTER_PACKAGE_SUGGESTS sphinxsearch)
+set(CPACK_DEBIAN_CONVERTER_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
+# The server asks a searchd, most often the one beside it, over indexes that Tolvane feeds.
+set(CPACK_DEBIAN_SEARCH_PACKAGE_NAME tolvane-search)
+set(CPACK_DEBIAN_SEARCH_PACKAGE_SECTION web)
+set(CPACK_DEBIAN_SEARCH_PACKAGE_RECOMMENDS "sphinxsearch, tolvane")
+string(CONCAT CPACK_DEBIAN_SEARCH_DESCRIPTION
+       "Search page and JSON API over Sphinx's searchd for share databases\n"
+       "tolvane-search is an HTTP server for the share databases that Tolvane feeds\n"
+       "to the Sphinx search server: a search page that works without JavaScript, a\n"
+       "JSON API and a health check. It reads the databases' files and locales and\n"
+       "the indexes' word settings from a Sphinx configuration, asks searchd over\n"
+       "SphinxQL, and shows each match with its record's texts, the words found\n"
+       "marked and a magnet link.")
 
 # Windows: one zip, tolvane-<version>-win64.zip (the package's name, in small letters).
 set(CPACK_SYSTEM_NAME win64)

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The documents of the tree, listed once: the README, the documents in doc/ (Markdown and the manual page's
-source, doc/Tolvane.1.in) and the benchmarks' README; and the parts of them that scripts read, found by their
+"""The documents of the tree, listed once: the README, the documents in doc/ (Markdown and the sources of the
+manual pages, doc/*.1.in) and the benchmarks' README; and the parts of them that scripts read, found by their
 markers wherever they are (tools/generated.py says what the markers are).
 
     tools/documents.py NAME            prints the lines of the part NAME, which one document holds
@@ -19,10 +19,11 @@ class DocumentError(Exception):
 
 
 def paths():
-    """The documents, relative to the top of the tree: README.md, doc/*.md, doc/Tolvane.1.in, bench/README.md."""
+    """The documents, relative to the top of the tree: README.md, doc/*.md, doc/*.1.in, bench/README.md."""
     found = ["README.md"]
-    found += sorted(os.path.relpath(p, ROOT) for p in glob.glob(os.path.join(ROOT, "doc", "*.md")))
-    found += ["doc/Tolvane.1.in", "bench/README.md"]
+    for pattern in ("*.md", "*.1.in"):
+        found += sorted(os.path.relpath(p, ROOT) for p in glob.glob(os.path.join(ROOT, "doc", pattern)))
+    found += ["bench/README.md"]
     return found
 
 
