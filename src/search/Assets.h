@@ -9,11 +9,13 @@
 
 namespace tolvane::search::assets {
 
-inline constexpr std::string_view Style = R"css(:root { color-scheme: light dark; --muted: #666; --mark: #fde68a; }
-@media (prefers-color-scheme: dark) { :root { --muted: #aaa; --mark: #7c5e10; } }
+inline constexpr std::string_view Style = R"css(:root { color-scheme: light dark; --muted: #666; --mark: #fde68a;
+  --line: #ddd; }
+@media (prefers-color-scheme: dark) { :root { --muted: #aaa; --mark: #7c5e10; --line: #444; } }
 body { font-family: system-ui, sans-serif; max-width: 60rem; margin: 0 auto; padding: 1rem; line-height: 1.4; }
 h1 { font-size: 1.3rem; margin: 0 0 0.6rem; }
 h1 a { color: inherit; text-decoration: none; }
+header { border-bottom: 1px solid var(--line); padding-bottom: 0.9rem; }
 form.search { display: flex; flex-wrap: wrap; gap: 0.4rem; }
 form.search input[type=search] { flex: 1 1 20rem; font-size: 1.05rem; padding: 0.35rem 0.5rem; }
 form.search select, form.search button { font-size: 1rem; padding: 0.3rem 0.5rem; }
@@ -27,7 +29,8 @@ ol.results > li { margin-bottom: 0.8rem; }
 .name.gone { font-weight: normal; font-style: italic; color: var(--muted); }
 mark { background: var(--mark); color: inherit; padding: 0 0.1rem; }
 .about { font-size: 0.92rem; color: var(--muted); overflow-wrap: anywhere; }
-.ext { font-variant: small-caps; }
+.ext { text-transform: uppercase; font-size: 0.72rem; letter-spacing: 0.04em; border: 1px solid var(--muted);
+  border-radius: 3px; padding: 0 0.25rem; }
 .nick { color: inherit; }
 code.tth { font-size: 0.85rem; }
 .char { font-size: 0.75rem; border: 1px solid var(--muted); border-radius: 3px; padding: 0 0.15rem; }
