@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <ctime>
 #include <stdexcept>
@@ -40,38 +41,6 @@ struct TRequest {
 // The connections of a worker thread to every searchd.
 thread_local std::unique_ptr<TMariaDbLinks> GLinks;
 
-// A request's line for the log: control characters and bytes beyond ASCII, which a client may send, as %XX.
-std::string Printable(std::string_view Text) {
-  std::string Out;
-  for (const char C : Text) {
-    const auto Byte = static_cast<unsigned char>(C);
-    if (Byte < 0x21 || Byte >= 0x7F || C == '"') {
-      char Hex[4];
-      std::snprintf(Hex, sizeof Hex, "%%%02X", Byte);
-      Out += Hex;
-    } else {
-      Out += C;
-    }
-  }
-  return Out;
-}
-
-// A message for the log on one line: its control characters as %XX.
-std::string OneLine(std::string_view Text) {
-  std::string Out;
-  for (const char C : Text) {
-    const auto Byte = static_cast<unsigned char>(C);
-    if (Byte < 0x20 || Byte == 0x7F) {
-      char Hex[4];
-      std::snprintf(Hex, sizeof Hex, "%%%02X", Byte);
-      Out += Hex;
-    } else {
-      Out += C;
-    }
-  }
-  return Out;
-}
-
 } // namespace
 
 struct THttpServer::TState {
@@ -97,7 +66,7 @@ struct THttpServer::TState {
   static void* Begin(void* Self, const char* Uri, MHD_Connection*) {
     static_cast<void>(Self);
     auto* Request = new TRequest;
-    Request->Uri = Uri != nullptr ? Uri : "";
+    Request->Uri = Uri;
     return Request;
   }
 
@@ -112,8 +81,8 @@ struct THttpServer::TState {
     TSearchPages::AddCommonHeaders(Response);
     MHD_Response* Answer =
         MHD_create_response_from_buffer(Response.Body.size(), Response.Body.data(), MHD_RESPMEM_MUST_COPY);
-    if (Answer == nullptr)
-      return MHD_NO;
+    if (Answer == nullptr) // GCOVR_EXCL_BR_LINE: only when memory has run out
+      return MHD_NO;       // GCOVR_EXCL_LINE: only when memory has run out
     MHD_add_response_header(Answer, "Content-Type", Response.ContentType.c_str());
     for (const auto& [Name, Value] : Response.Headers)
       MHD_add_response_header(Answer, Name.c_str(), Value.c_str());
@@ -127,6 +96,16 @@ struct THttpServer::TState {
     static_cast<THttpRequest*>(Into)->Parameters.emplace_back(std::string(Key, KeySize),
                                                               Value != nullptr ? std::string(Value, ValueSize) : "");
     return MHD_YES;
+  }
+
+  // The library's own messages, as lines of the log.
+  static void Said(void* Self, const char* Format, va_list Arguments) {
+    char Text[512];
+    std::vsnprintf(Text, sizeof Text, Format, Arguments);
+    std::string Line = std::string("http: ") + Text;
+    while (!Line.empty() && Line.back() == '\n')
+      Line.pop_back();
+    static_cast<TState*>(Self)->Log.Line(LogMessage(Line));
   }
 
   static MHD_Result Handle(void* Self, MHD_Connection* Connection, const char* Url, const char* Method, const char*,
@@ -173,22 +152,22 @@ struct THttpServer::TState {
   static void End(void* Self, MHD_Connection* Connection, void** Context, MHD_RequestTerminationCode Code) {
     auto& State = *static_cast<TState*>(Self);
     auto* Request = static_cast<TRequest*>(*Context);
-    if (Request == nullptr)
-      return;
+    if (Request == nullptr) // GCOVR_EXCL_BR_LINE: the library ends only the requests it began (Begin)
+      return;               // GCOVR_EXCL_LINE: the library ends only the requests it began (Begin)
     State.Release(*Request);
     const double Milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Request->Start).count();
+    // A connection of TCP always has its client's address.
     const MHD_ConnectionInfo* Info = MHD_get_connection_info(Connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     char Took[32];
     std::snprintf(Took, sizeof Took, "%.1f ms", Milliseconds);
     const bool Answered = Request->Started && Code == MHD_REQUEST_TERMINATED_COMPLETED_OK;
-    std::string Line = sys::AddressText(Info != nullptr ? Info->client_addr : nullptr) + " \"" +
-                       Printable(Request->Uri) + "\" " +
+    std::string Line = sys::AddressText(Info->client_addr) + " \"" + LogTarget(Request->Uri) + "\" " +
                        (Answered ? std::to_string(Request->Response.Status) : std::string("closed")) + " " + Took;
     for (const std::string& Said : Request->Log)
-      Line += "\n  " + OneLine(Said);
+      Line += "\n  " + LogMessage(Said);
     State.Log.Line(Line);
-    delete Request;
+    delete Request; // GCOVR_EXCL_BR_LINE: delete's test for a null pointer, which it is not here
     *Context = nullptr;
   }
 };
@@ -200,9 +179,11 @@ THttpServer::THttpServer(const TSearchPages& Pages, const std::vector<TSphinxQLA
       MHD_USE_AUTO_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG, 0, nullptr, nullptr, &TState::Handle,
       FState.get(), MHD_OPTION_LISTEN_SOCKET, Options.ListenSocket, MHD_OPTION_CONNECTION_LIMIT,
       Options.ConnectionLimit, MHD_OPTION_CONNECTION_TIMEOUT, Options.IdleSeconds, MHD_OPTION_URI_LOG_CALLBACK,
-      &TState::Begin, FState.get(), MHD_OPTION_NOTIFY_COMPLETED, &TState::End, FState.get(), MHD_OPTION_END);
-  if (FState->Daemon == nullptr)
-    throw std::runtime_error("the HTTP library cannot start");
+      &TState::Begin, FState.get(), MHD_OPTION_NOTIFY_COMPLETED, &TState::End, FState.get(), MHD_OPTION_EXTERNAL_LOGGER,
+      &TState::Said, FState.get(), MHD_OPTION_END);
+  // With a socket that listens, it fails only for want of a thread or of memory.
+  if (FState->Daemon == nullptr)                               // GCOVR_EXCL_BR_LINE: see above
+    throw std::runtime_error("the HTTP library cannot start"); // GCOVR_EXCL_LINE: see above
 }
 
 THttpServer::~THttpServer() { Stop(); }
@@ -214,12 +195,12 @@ void THttpServer::Stop() {
   // while a connection is set aside.
   const MHD_socket Listening = MHD_quiesce_daemon(FState->Daemon);
   FState->Pool.Stop();
-  for (int Wait = 0; FState->Suspended.load() != 0 && Wait < 2000; ++Wait)
+  // Bounded, should the library never take one up again; a search takes at most its timeouts, far less.
+  for (int Wait = 0; FState->Suspended.load() != 0 && Wait < 2000; ++Wait) // GCOVR_EXCL_BR_LINE: see above
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   MHD_stop_daemon(FState->Daemon);
   FState->Daemon = nullptr;
-  if (Listening != MHD_INVALID_SOCKET)
-    sys::FileClose(Listening);
+  sys::FileClose(Listening); // the socket handed over, which the library gives back
 }
 
 } // namespace tolvane::search

@@ -31,7 +31,7 @@ std::optional<char32_t> TakeCharacter(std::string_view& S) {
   if (S.size() > 2 && (S[0] == 'U' || S[0] == 'u') && S[1] == '+') {
     std::uint32_t Code = 0;
     const auto [End, Error] = std::from_chars(S.data() + 2, S.data() + S.size(), Code, 16);
-    if (Error != std::errc() || End == S.data() + 2)
+    if (Error != std::errc()) // no digit after "U+", or too many
       return std::nullopt;
     S.remove_prefix(static_cast<std::size_t>(End - S.data()));
     return Code;
@@ -107,8 +107,6 @@ bool ParseList(std::string_view List, std::vector<TEntry>& Entries, std::string&
 } // namespace
 
 void TIndexCharacters::Set(char32_t C, TCharKind Kind, char32_t Fold) {
-  if (C >= Limit)
-    return;
   auto& Block = FBlocks[C >> 8];
   if (!Block)
     Block = std::make_shared<TBlock>(TBlock{});

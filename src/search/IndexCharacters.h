@@ -54,6 +54,7 @@ private:
   using TBlock = std::array<std::uint32_t, 256>;
   std::vector<std::shared_ptr<TBlock>> FBlocks;
 
+  // C below Limit.
   void Set(char32_t C, TCharKind Kind, char32_t Fold);
 };
 

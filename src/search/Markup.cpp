@@ -74,6 +74,34 @@ std::string UrlComponent(std::string_view Text) {
   return Out;
 }
 
+namespace {
+
+template <typename TEscaped> std::string LogText(std::string_view Text, TEscaped Escaped) {
+  static constexpr char Hex[] = "0123456789ABCDEF";
+  std::string Out;
+  for (const char Char : Text) {
+    const auto Byte = static_cast<unsigned char>(Char);
+    if (Escaped(Byte)) {
+      Out += '%';
+      Out += Hex[Byte >> 4];
+      Out += Hex[Byte & 0xF];
+    } else {
+      Out += Char;
+    }
+  }
+  return Out;
+}
+
+} // namespace
+
+std::string LogTarget(std::string_view Target) {
+  return LogText(Target, [](unsigned char Byte) { return Byte <= 0x20 || Byte >= 0x7F || Byte == '"'; });
+}
+
+std::string LogMessage(std::string_view Message) {
+  return LogText(Message, [](unsigned char Byte) { return Byte < 0x20 || Byte == 0x7F; });
+}
+
 std::string SqlString(std::string_view Text) {
   std::string Out = "'";
   for (const char Char : Text) {

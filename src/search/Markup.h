@@ -52,6 +52,13 @@ std::string UrlComponent(std::string_view Text);
 // "0", and a control character is no part of a word), and the quote and the backslash after a backslash.
 std::string SqlString(std::string_view Text);
 
+// Texts for the log, each on one line, some of their bytes as %XX.
+// A request's target as the client sent it: control characters, blanks, quotes and bytes beyond ASCII (its own
+// %XX stay as they are).
+std::string LogTarget(std::string_view Target);
+// A message (searchd's, UTF-8): its control characters.
+std::string LogMessage(std::string_view Message);
+
 // The magnet link of a file whose hash text is a Tiger Tree Hash (39 characters of base32, in either case),
 // named by Name; empty for any other hash text.
 std::string MagnetLink(std::string_view HashText, std::string_view Name);

@@ -290,16 +290,17 @@ THttpResponse TSearchPages::Respond(const THttpRequest& Request, TLinks& Links, 
 
   const TSearchAnswer Answer = FService.Search(Asked.Request, Links);
   Log.insert(Log.end(), Answer.Log.begin(), Answer.Log.end());
-  switch (Answer.Status) {
-  case TSearchAnswer::TStatus::TooLong:
+  if (Answer.Status == TSearchAnswer::TStatus::TooLong) {
     if (Api)
       return Json(400, {{"error", TooLongMessage()}});
     return Document(400, Asked, FService, Paragraph("error", TooLongMessage()));
-  case TSearchAnswer::TStatus::Down:
+  }
+  if (Answer.Status == TSearchAnswer::TStatus::Down) {
     if (Api)
       return Json(503, {{"error", std::string(DownMessage)}});
     return Document(503, Asked, FService, Paragraph("error", DownMessage));
-  case TSearchAnswer::TStatus::NoWord:
+  }
+  if (Answer.Status == TSearchAnswer::TStatus::NoWord) {
     if (Api)
       return Json(200, {{"query", Asked.Query},
                         {"total", 0},
@@ -307,7 +308,6 @@ THttpResponse TSearchPages::Respond(const THttpRequest& Request, TLinks& Links, 
                         {"errors", nlohmann::json::array()},
                         {"message", std::string(NoWordMessage)}});
     return Document(200, Asked, FService, Paragraph("summary", NoWordMessage));
-  case TSearchAnswer::TStatus::Answered: break;
   }
   if (Api) {
     nlohmann::json Results = nlohmann::json::array();

@@ -8,14 +8,9 @@
 namespace tolvane::search {
 
 std::string_view FieldName(TField Field) {
-  switch (Field) {
-  case TField::Name: return "fname";
-  case TField::Nick: return "nic";
-  case TField::Ext: return "ext";
-  case TField::Tth: return "tth";
-  case TField::Any: break;
-  }
-  return {};
+  // In the order of TField.
+  static constexpr std::string_view Names[] = {"", "fname", "nic", "ext", "tth"};
+  return Names[static_cast<int>(Field)];
 }
 
 std::optional<TField> FieldOfParameter(std::string_view Parameter) {
@@ -119,7 +114,8 @@ TQuery TQueryRule::Make(std::string_view Typed, TField Field) const {
       Word.Single = true;
       EndWord();
       break;
-    case TCharKind::Separator: EndWord(); break;
+    case TCharKind::Separator:
+    default: EndWord(); break;
     }
   }
   EndUnit(false);
@@ -127,8 +123,6 @@ TQuery TQueryRule::Make(std::string_view Typed, TField Field) const {
     return Query;
   Query.Status = TQuery::TStatus::Words;
 
-  const int Min = FSettings.MinLetters;
-  const bool Long = Min > 0;
   if (Field != TField::Any)
     (Query.Match += '@') += FieldName(Field);
   for (const TUnit& Unit : Units) {
@@ -150,17 +144,18 @@ TQuery TQueryRule::Make(std::string_view Typed, TField Field) const {
       continue;
     }
     const TWord& Each = Unit.Words.front();
-    const bool Starts = Long && !Each.Single && Each.Letters >= Min;
     std::string Plain;
     AppendWord(Each, Plain);
-    switch (Each.Single ? TExpansion::None : FSettings.Expansion) {
-    case TExpansion::ByIndex: Query.Match += Starts || !Long ? Plain : "*" + Plain; break;
-    case TExpansion::ByQuery: Query.Match += Starts ? "(" + Plain + " | " + Plain + "*)" : Plain; break;
-    case TExpansion::Infix:
-    case TExpansion::None: Query.Match += Plain; break;
-    }
-    const bool Parts = FSettings.Expansion == TExpansion::Infix;
-    const bool Longer = Starts && FSettings.Expansion != TExpansion::None;
+    // A character indexed one by one is a word of its own, looked up as it is in every index.
+    const TExpansion Expansion = Each.Single ? TExpansion::None : FSettings.Expansion;
+    const bool Longer = Expansion != TExpansion::None && Each.Letters >= FSettings.MinLetters;
+    if (Expansion == TExpansion::ByIndex && !Longer)
+      Query.Match += "*" + Plain;
+    else if (Expansion == TExpansion::ByQuery && Longer)
+      Query.Match += "(" + Plain + " | " + Plain + "*)";
+    else
+      Query.Match += Plain;
+    const bool Parts = Expansion == TExpansion::Infix;
     Query.Marking += Longer ? (Parts ? "*" : "") + Plain + "*" : Plain;
     Query.Terms.push_back(
         {Each.Text, Longer ? (Parts ? TTerm::TFinds::Part : TTerm::TFinds::Starts) : TTerm::TFinds::Same});

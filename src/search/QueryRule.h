@@ -29,7 +29,7 @@
 
 namespace tolvane::search {
 
-enum class TField { Any, Name, Nick, Ext, Tth };
+enum class TField { Any, Name, Nick, Ext, Tth }; // FieldName's table is in this order
 
 // The field's name in the feed ("fname"), empty for Any.
 std::string_view FieldName(TField Field);
@@ -45,7 +45,7 @@ enum class TExpansion {
 
 struct TRuleSettings {
   TExpansion Expansion = TExpansion::None;
-  int MinLetters = 0; // starts (or parts) from this many letters on; 0: none
+  int MinLetters = 0; // starts (or parts) from this many letters on: at least 1 but with None
 };
 
 // A word of a query as it finds the words of a text: the same word, those it starts, or those it is part of.

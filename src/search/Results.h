@@ -17,7 +17,6 @@ struct TMatch {
   std::size_t Database = 0;
   std::int64_t Record = 0;
   std::int64_t Weight = 0;
-  bool operator==(const TMatch&) const = default;
 };
 
 // Matches Offset to Offset + Count - 1 of all databases' matches in one order: by weight, the heaviest first;

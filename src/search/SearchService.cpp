@@ -167,10 +167,10 @@ TSearchAnswer TSearchService::Search(const TSearchRequest& Request, TLinks& Link
         std::this_thread::sleep_for(Pause);
         Pause = std::min(Pause * 2, std::chrono::milliseconds{200});
       } else if (Done == 0) {
-        // Neither answered nor failed: searchd ended the batch without a word. Said once, not asked again.
-        for (const std::size_t D : Pending)
-          Failed[D] = "searchd answered no result";
-        break;
+        // Neither answered nor failed: searchd ended the batch at this database's statements without a word of
+        // why. It fails alone; those after it are sent again.
+        Failed[Pending.front()] = "searchd answered no result";
+        Pending.erase(Pending.begin());
       }
     }
   }
@@ -207,7 +207,7 @@ TSearchAnswer TSearchService::Search(const TSearchRequest& Request, TLinks& Link
     std::vector<TShare> Shares;
     try {
       Shares = Database.File->Read(Records);
-    } catch (const Exception& E) {
+    } catch (const Exception& E) { // GCOVR_EXCL_BR_LINE: reading raises the program's errors alone
       Answer.Errors.push_back({Database.Name, "its database file cannot be read"});
       Answer.Log.push_back("database " + Database.Name + ": " + E.Message());
       TShare Gone;

@@ -6,9 +6,10 @@
 #include "search/ShareFile.h"
 
 #include <charconv>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
-#include <sstream>
 
 namespace tolvane::search {
 
@@ -83,12 +84,12 @@ bool IsAssignment(std::string_view Word) {
   return true;
 }
 
+// The file's text; Ok false when it cannot be read (it names nothing, or a folder).
 std::string ReadFile(const std::string& Path, bool& Ok) {
   std::ifstream In(Path, std::ios::binary);
-  std::ostringstream Text;
-  Text << In.rdbuf();
-  Ok = In.good() || In.eof();
-  return Text.str();
+  std::error_code Error;
+  Ok = In.is_open() && !std::filesystem::is_directory(Path, Error);
+  return Ok ? std::string(std::istreambuf_iterator<char>(In), {}) : std::string();
 }
 
 std::string Quoted(std::string_view Text) { return "\"" + std::string(Text) + "\""; }
@@ -331,7 +332,7 @@ TServed ReadServed(const TServerOptions& Options, std::vector<TProblem>& Problem
     try {
       Database.File = std::make_shared<const TShareFile>(Database.Path, Database.CodePage);
       Database.File->Check();
-    } catch (const Exception& E) {
+    } catch (const Exception& E) { // GCOVR_EXCL_BR_LINE: opening raises the program's errors alone
       Problem(0, "its database " + Quoted(Database.Path) + " cannot be read: " + E.Message());
       continue;
     }

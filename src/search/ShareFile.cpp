@@ -10,23 +10,10 @@ namespace tolvane::search {
 
 namespace {
 
-// The text indexer read from the feed's XML text: the references the feed writes, back to their characters.
+// The text indexer read from the feed's XML text: the references the feed writes, back to their characters
+// ("&amp;" last, so that the "&lt;" it may stand before stays text).
 std::string Unescaped(std::string_view Xml) {
-  std::string Out;
-  while (!Xml.empty()) {
-    const std::size_t Amp = Xml.find('&');
-    Out += Xml.substr(0, Amp);
-    if (Amp == std::string_view::npos)
-      break;
-    Xml.remove_prefix(Amp);
-    for (const auto& [Reference, Character] : {std::pair{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}})
-      if (Xml.substr(0, std::string_view(Reference).size()) == Reference) {
-        Out += Character;
-        Xml.remove_prefix(std::string_view(Reference).size());
-        break;
-      }
-  }
-  return Out;
+  return ReplaceAll(ReplaceAll(ReplaceAll(Xml, "&lt;", "<"), "&gt;", ">"), "&amp;", "&");
 }
 
 } // namespace

@@ -18,7 +18,8 @@ std::string_view Trim(std::string_view S) {
   return S;
 }
 
-bool IsNameChar(char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '_' || C == '-' || C == '.'; }
+// The characters of the names of sections and keys, as Sphinx takes them.
+bool IsNameChar(char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '_'; }
 
 // The name at the start of S, and S after it.
 std::string_view TakeName(std::string_view& S) {

@@ -16,15 +16,13 @@ class TWorkerPool {
 public:
   // Threads threads, each running Start first and End last (a thread's own connections); at most Queue jobs
   // waiting besides those being done.
-  TWorkerPool(std::size_t Threads, std::size_t Queue, std::function<void()> Start = {}, std::function<void()> End = {})
+  TWorkerPool(std::size_t Threads, std::size_t Queue, std::function<void()> Start, std::function<void()> End)
       : FLimit(Threads + Queue) {
     for (std::size_t I = 0; I < Threads; ++I)
       FThreads.emplace_back([this, Start, End] {
-        if (Start)
-          Start();
+        Start();
         Serve();
-        if (End)
-          End();
+        End();
       });
   }
   ~TWorkerPool() { Stop(); }

@@ -118,17 +118,19 @@ class SearchServer:
     """tolvane-search serve with the arguments given and --listen on a free port: started when made, once it
     answers; stopped (SIGTERM) by stop() or at the end of a with block, which returns its status."""
 
-    def __init__(self, args, folder, timeout=20):
+    def __init__(self, args, folder, timeout=20, probe=None):
+        """probe: where to find it listening, when args say where it listens (--listen); on loopback otherwise."""
         self.port = free_port()
         self.log = os.path.join(folder, f"tolvane-search-{self.port}.log")
+        listen = [] if probe else ["--listen", f"127.0.0.1:{self.port}"]
         with open(self.log, "wb") as log:
-            self.process = subprocess.Popen(server_command() + ["serve", "--listen", f"127.0.0.1:{self.port}", *args],
+            self.process = subprocess.Popen(server_command() + ["serve", *listen, *args],
                                             stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
                                             env=environment(), cwd=folder, preexec_fn=end_with_parent)
         deadline = time.monotonic() + timeout
         while self.process.poll() is None:
             try:
-                with socket.create_connection(("127.0.0.1", self.port), timeout=1):
+                with socket.create_connection(probe or ("127.0.0.1", self.port), timeout=1):
                     return
             except OSError:
                 if time.monotonic() > deadline:

@@ -64,7 +64,7 @@ HOSTILE_QUERIES = [
     ("q=" + "a" * 10240, 400), ("q=" + "%E5%86%99" * 3500, 400), ("q=" + "%E5%86%99" * 256, 200),
     ("q=x&page=99999999999999999999", 400), ("q=x&page=-5", 400), ("q=x&page=0", 400), ("q=x&page=1.5", 400),
     ("q=x&field=%27", 400), ("q=x&db=%27%3B", 400), ("q=x&unknown=1&another=%27", 200), ("q=", 200), ("", 200),
-    ("q=x&q=y", 200), ("q=%2B%2B%2B", 200), ("q=x+y", 200),
+    ("q=x&q=y", 200), ("q=%2B%2B%2B", 200), ("q=x+y", 200), ("q", 200), ("q=x&db", 200), ("q=x&field", 200),
 ]
 
 
@@ -256,18 +256,31 @@ class SearchServerTest(unittest.TestCase):
                 self.assertEqual(headers["x-content-type-options"], "nosniff")
         self.assertEqual(self.server.request("/nothing")[0], 404)
         self.assertEqual(self.server.request("/api/search?q=x", method="POST")[0], 405)
+        connection = http.client.HTTPConnection("127.0.0.1", self.server.port, timeout=10)
+        connection.request("POST", "/api/search", body=b"q=x" * 1000)
+        self.assertEqual(connection.getresponse().status, 405)
+        connection.close()
+        # a request its client gave up before it was whole
+        with socket.create_connection(("127.0.0.1", self.server.port)) as raw:
+            raw.sendall(b"GET /health?mark=unfinished HTTP/1.1\r\nHost: x\r\n")
+        time.sleep(0.3)
         self.assertEqual(self.server.request("/health")[0], 200)
         # one line a request in the log
         self.server.request("/health?mark=logged")
         time.sleep(0.2)
         with open(self.server.log, encoding="utf-8", errors="replace") as f:
-            self.assertRegex(f.read(), r'\n\S+Z 127\.0\.0\.1 "/health\?mark=logged" 200 [0-9.]+ ms\n')
+            log = f.read()
+        self.assertRegex(log, r'\n\S+Z 127\.0\.0\.1 "/health\?mark=logged" 200 [0-9.]+ ms\n')
+        self.assertRegex(log, r'\n\S+Z 127\.0\.0\.1 "/health\?mark=unfinished" closed [0-9.]+ ms\n')
+        # and the HTTP library's own word of it, as a line of the log
+        self.assertRegex(log, r'\n\S+Z http: Connection was closed by remote side with incomplete request\.\n')
 
     def test_a_stopped_searchd_is_503_and_a_started_one_is_found(self):
         folder = tempfile.mkdtemp(prefix="tolvane-search-down-", dir=self.dir)
         conf = Configuration(folder)
         conf.build()
-        with SearchServer(["--config", conf.path], folder) as server:
+        # one worker, whose connection to searchd is the one broken by the restart
+        with SearchServer(["--config", conf.path, "--threads", "1"], folder) as server:
             self.assertEqual(server.names(q="брат"), ["Кино\\Брат 2.avi"])
             conf.stop()
             for target in ("/api/search?q=брат", "/?q=брат", "/health"):
@@ -332,6 +345,14 @@ class BoundsTest(unittest.TestCase):
                 connection.request("GET", "/style.css")
                 self.assertEqual(connection.getresponse().status, 200)
                 connection.close()
+            # stopped while a search waits on searchd: that search is answered, then the server ends
+            thread = threading.Thread(target=ask)
+            thread.start()
+            time.sleep(0.3)
+            server.process.terminate()
+            thread.join()
+            self.assertEqual(answers[-1][0], 503)
+            self.assertEqual(server.process.wait(timeout=20), 0)
 
 
 class MirrorTest(unittest.TestCase):
@@ -399,8 +420,32 @@ class CommandLineTest(unittest.TestCase):
         no_listener = os.path.join(folder, "no-listener.conf")
         with open(no_listener, "w") as f:
             f.write(good.text.replace(f"127.0.0.1:{good.port}:mysql41", "127.0.0.1:9312"))
+        bad_charset = os.path.join(folder, "bad-charset.conf")
+        with open(bad_charset, "w") as f:
+            f.write("index x\n{\n\tcharset_table = a..\n}\n")
         for args, status, said in [
                 ([], 2, "a command is needed"),
+                (["-h"], 0, "Usage: tolvane-search COMMAND"),
+                (["--help"], 0, "Usage: tolvane-search COMMAND"),
+                (["serve", "-h"], 0, "Usage: tolvane-search serve"),
+                (["serve", "--config"], 2, "--config needs a value"),
+                (["serve", f"--config={no_listener}"], 1, "searchd has no SphinxQL listener"),
+                (["serve", "--config", good.path, "--threads", "x"], 2, "--threads takes a number from 1, not \"x\""),
+                (["serve", "--config", good.path, "--threads=3x"], 2, "--threads takes a number from 1, not \"3x\""),
+                (["serve", "--config", good.path, "--database", "x"], 2, "--database takes INDEX=LOCALE:PATH"),
+                (["serve", "--config", good.path, "--settings", "=x"], 2, "--settings takes INDEX=CONFIG:NAME"),
+                (["serve", "--config", good.path, "--listen", "127.0.0.1:70000"], 2, "--listen takes HOST:PORT"),
+                (["serve", "--config", good.path, "--listen", "nosuchhost.invalid:8080"], 1,
+                 "cannot resolve nosuchhost.invalid"),
+                (["serve", "--config", good.path, "--"], 1, 'no configuration has an index "--"'),
+                (["query"], 2, "expected --config SPHINX_CONF INDEX TEXT"),
+                (["query", "--marking=1"], 2, "no option --marking"),
+                (["query", "--config", os.path.join(folder, "none.conf"), "shares", "x"], 1, "cannot read"),
+                (["query", "--config", good.path, "nosuch", "x"], 1, 'no index "nosuch"'),
+                (["query", "--config", bad_charset, "x", "y"], 1, "charset_table: cannot read the entry"),
+                (["query", "--config", good.path, "--field", "title", "shares", "x"], 2, "--field is any, name"),
+                (["query", "--config", good.path, "shares", b"\xff"], 1, "the text is not valid UTF-8"),
+                (["query", "--config", good.path, "shares", "x" * 257], 1, "longer than 256 characters"),
                 (["frobnicate"], 2, "no command frobnicate"),
                 (["serve"], 2, "--config names the Sphinx configuration"),
                 (["serve", "--config", good.path, "--threads", "0"], 2, "--threads takes a number from 1"),
@@ -424,6 +469,10 @@ class CommandLineTest(unittest.TestCase):
             code, _, err = run_server("serve", "--config", good.path, "--listen", f"127.0.0.1:{server.port}")
             self.assertEqual(code, 1)
             self.assertIn("cannot listen on 127.0.0.1", err)
+        # on IPv6 too
+        port = free_port()
+        server = SearchServer(["--config", good.path, "--listen", f"[::1]:{port}"], folder, probe=("::1", port))
+        self.assertEqual(server.stop(), 0)
         # SIGTERM and SIGINT stop it cleanly
         for stop in (signal.SIGTERM, signal.SIGINT):
             server = SearchServer(["--config", good.path], folder)

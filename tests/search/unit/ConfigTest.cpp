@@ -37,6 +37,31 @@ TEST(SphinxConfig, ReadsSectionsSettingsContinuationsAndInheritance) {
   EXPECT_FALSE(Config.Value(*Child, "ngram_chars"));
 }
 
+TEST(SphinxConfig, ReadsTheLineEndsAndBlanksOfEverySystem) {
+  const struct {
+    const char *Text, *Value;
+  } Cases[] = {
+      {"index x\r\n{\r\n\tmin_prefix_len\t=\v3\f\r\n}\r\n", "3"},
+      {"index x\n{\n\tmin_prefix_len = 3\n}", "3"}, // no line end at the end
+      // a backslash inside a value stays
+      {"index x\n{\n\tmin_prefix_len = a\\b \\\n\t\tc\n}\n", "a\\b  c"},
+  };
+  for (const auto& Case : Cases) {
+    std::vector<TProblem> Problems;
+    const TSphinxConfig Config = Parsed(Case.Text, Problems);
+    EXPECT_TRUE(Problems.empty()) << Case.Text;
+    const TSection* Index = Config.Find("index", "x");
+    ASSERT_NE(Index, nullptr) << Case.Text;
+    EXPECT_EQ(Config.Value(*Index, "min_prefix_len")->Value, Case.Value) << Case.Text;
+  }
+  // a backslash on the last line joins nothing
+  std::vector<TProblem> Problems;
+  const TSphinxConfig Config = Parsed("index x\n{\n\ta = 1 \\", Problems);
+  EXPECT_EQ(Config.Value(*Config.Find("index", "x"), "a")->Value, "1");
+  ASSERT_EQ(Problems.size(), 1u);
+  EXPECT_NE(Problems[0].Message.find("not closed"), std::string::npos);
+}
+
 TEST(SphinxConfig, SaysWhatItCannotReadWithItsLine) {
   const struct {
     const char* Text;
@@ -51,6 +76,10 @@ TEST(SphinxConfig, SaysWhatItCannotReadWithItsLine) {
       {"index x\nsearchd {\n}\n", 1, "has no \"{\""},
       {"indexes x {\n}\n", 1, "expected a section"},
       {"index x : {\n}\n", 1, "names no section to inherit from"},
+      {"index x y {\n}\n", 1, "expected \"{\" after the section's name"},
+      {"index my-index {\n}\n", 1, "expected \"{\" after the section's name"},
+      {"index x {\n  min-prefix = 3\n}\n", 2, "expected \"key = value\""},
+      {"{\n}\n", 1, "expected a section"},
   };
   for (const auto& Case : Cases) {
     std::vector<TProblem> Problems;
@@ -71,7 +100,7 @@ TEST(SphinxConfig, AChainOfParentsThatLoopsEnds) {
 TEST(IndexCharacters, ReadsEveryFormOfEntry) {
   std::string Error;
   const auto Characters = TIndexCharacters::Make("0..9, A..Z->a..z, a..z, _, U+410..U+42F->U+430..U+44F, U+430..U+44F, "
-                                                 "U+100..U+105/2, U+C0->a, щ",
+                                                 "U+100..U+105/2, U+C0->a, щ,, \tu+452\t, U+2FFFE..U+30001",
                                                  "U+301, U+AD", "U+4E00..U+4E02, U+FF76->U+30AB, U+30AB", Error);
   ASSERT_TRUE(Characters) << Error;
   const struct {
@@ -91,6 +120,7 @@ TEST(IndexCharacters, ReadsEveryFormOfEntry) {
       {0x4E00, TCharKind::Single, 0x4E00},      {0x4E02, TCharKind::Single, 0x4E02},
       {0x4E03, TCharKind::Separator, 0x4E03},   {0xFF76, TCharKind::Single, 0x30AB},
       {0x30000, TCharKind::Separator, 0x30000}, {0x10FFFF, TCharKind::Separator, 0x10FFFF},
+      {0x452, TCharKind::Letter, 0x452},        {0x2FFFF, TCharKind::Letter, 0x2FFFF},
   };
   for (const auto& Case : Cases) {
     const TCharClass Class = Characters->Of(Case.Code);
@@ -111,6 +141,10 @@ TEST(IndexCharacters, WithoutACharsetTableTakesSphinxsDefault) {
 TEST(IndexCharacters, RefusesWhatItCannotRead) {
   for (const auto& [Charset, Ignore, Ngram] : {std::tuple{"a..", "", ""},
                                                {"U+ZZ", "", ""},
+                                               {"U+", "", ""},
+                                               {"a->", "", ""},
+                                               {"a..c->x..", "", ""},
+                                               {"a", "U+300..U+303/2", ""},
                                                {"z..a", "", ""},
                                                {"a..c->x..y", "", ""},
                                                {"a..c->x", "", ""},
@@ -141,6 +175,7 @@ TEST(ServerConfig, ReadsSearchdsSphinxQLAddress) {
       {"x:70000:mysql41", ""},
       {"x:y:mysql41", ""},
       {":mysql41", ""},
+      {":9306:mysql41", "127.0.0.1:9306"},
   };
   for (const auto& Case : Cases) {
     const auto Address = SphinxQLListener(Case.Listen);
@@ -158,6 +193,8 @@ TEST(ServerConfig, ReadsTheConvertersCommandInTheShellsWords) {
       {"LANG=el_GR.UTF-8 TZ=UTC Tolvane a\\ b.dat", "el_GR.UTF-8", "a b.dat"},
       {"LC_ALL= LC_CTYPE=tr_TR Tolvane x.dat", "tr_TR", "x.dat"},
       {"Tolvane x.dat", "", "x.dat"},
+      {"LC_ALL=C\tTolvane\tx.dat", "C", "x.dat"},
+      {"LC_ALL=C Tolvane \"a\\b.dat\"", "C", "a\\b.dat"}, // a backslash before no special character stays
       // Other forms: a pipe, a list, an expansion, another program, more arguments, an open quote.
       {"tail -c +1 x.dat | LC_ALL=C Tolvane /dev/stdin", nullptr, nullptr},
       {"cd /srv && LC_ALL=C Tolvane x.dat", nullptr, nullptr},
@@ -171,6 +208,10 @@ TEST(ServerConfig, ReadsTheConvertersCommandInTheShellsWords) {
       {"LC_ALL=C Tolvane \"x.dat", nullptr, nullptr},
       {"LC_ALL=C Tolvane x.dat\\", nullptr, nullptr},
       {"LC_ALL=C NotTolvane x.dat", nullptr, nullptr},
+      // words that are no assignments before the program
+      {"=x Tolvane a.dat", nullptr, nullptr},
+      {"a-b=c Tolvane a.dat", nullptr, nullptr},
+      {"1A=x Tolvane a.dat", nullptr, nullptr},
   };
   for (const auto& Case : Cases) {
     const auto Command = ParseConverterCommand(Case.Command);
@@ -225,14 +266,15 @@ struct TServedFixture : ::testing::Test {
 
 TEST_F(TServedFixture, ServesTheFirstIndexOverEachSourceAndEveryIndexOfAgents) {
   std::vector<TProblem> Problems;
-  const TServed Served = Read(Source("a", "LC_ALL=ru_RU.UTF-8 build/Tolvane " + Db) +
-                                  Source("b", "LC_ALL=ja_JP.UTF-8 Tolvane '" + Db + "'") +
-                                  Index("first", "\tsource = a\n\tpath = /x/first\n") +
-                                  Index("second", "\tsource = a\n") + Index("third", "\tsource = b\n") +
-                                  Index("remote", "\ttype = distributed\n\tagent = 10.0.0.2:9312:shares\n") + Searchd,
-                              {.Databases = {{"remote", "el_GR.UTF-8:" + Db}},
-                               .Settings = {{"remote", Dir.Path().string() + "/sphinx.conf:first"}}},
-                              Problems);
+  const TServed Served = Read(
+      Source("a", "LC_ALL=ru_RU.UTF-8 build/Tolvane " + Db) + Source("b", "LC_ALL=ja_JP.UTF-8 Tolvane '" + Db + "'") +
+          Index("first", "\tsource = a\n\tpath = /x/first\n") + Index("second", "\tsource = a\n") +
+          Index("third", "\tsource = b\n") +
+          Index("remote", "\ttype = distributed\n\tagent = 10.0.0.2:9312:shares\n\tpath = /x/r\n") +
+          Index("nosource", "\tpath = /x/n\n") + Searchd,
+      {.Databases = {{"remote", "el_GR.UTF-8:" + Db}},
+       .Settings = {{"remote", Dir.Path().string() + "/sphinx.conf:first"}}},
+      Problems);
   ASSERT_TRUE(Problems.empty()) << Problems[0].Message;
   ASSERT_EQ(Served.Searchds.size(), 1u);
   EXPECT_EQ(Served.Searchds[0].Text(), "127.0.0.1:9306");
@@ -251,6 +293,33 @@ TEST_F(TServedFixture, ServesTheFirstIndexOverEachSourceAndEveryIndexOfAgents) {
     EXPECT_EQ(Served.Databases[I].Path, Db);
     EXPECT_EQ(Served.Databases[I].IndexFile, Expected[I].IndexFile);
   }
+}
+
+TEST_F(TServedFixture, ServesTheDatabasesOfSeveralConfigurations) {
+  const std::string Second = Dir.Write(
+      "second.conf", Source("b", "LC_ALL=C Tolvane " + Db) + Index("other", "\tsource = b\n") +
+                         "searchd\n{\n\tlisten = 10.0.0.2:9306:mysql41\n\tlisten = 10.0.0.2:9307:mysql41\n}\n");
+  std::vector<TProblem> Problems;
+  TServed Served = Read(Source("a", "LC_ALL=C Tolvane " + Db) + Index("first", "\tsource = a\n") + Searchd,
+                        {.Configs = {Second}, .Indexes = {"first", "other"}}, Problems);
+  ASSERT_TRUE(Problems.empty()) << Problems[0].Message;
+  ASSERT_EQ(Served.Searchds.size(), 2u);
+  EXPECT_EQ(Served.Searchds[0].Text(), "10.0.0.2:9306"); // its first SphinxQL listener
+  ASSERT_EQ(Served.Databases.size(), 2u);
+  EXPECT_EQ(Served.Databases[0].Name, "first");
+  EXPECT_EQ(Served.Databases[0].Searchd, 1u);
+  EXPECT_EQ(Served.Databases[1].Name, "other");
+  EXPECT_EQ(Served.Databases[1].Searchd, 0u);
+  // the same index name in both: one database could not be told from the other
+  Read(Source("a", "LC_ALL=C Tolvane " + Db) + Index("other", "\tsource = a\n") + Searchd, {.Configs = {Second}},
+       Problems);
+  ASSERT_EQ(Problems.size(), 1u);
+  EXPECT_NE(Problems[0].Message.find("another configuration has an index of this name"), std::string::npos);
+  // indexes named where no configuration can be read: that is all that is said
+  Problems.clear();
+  ReadServed({.Configs = {Dir.Path().string()}, .Indexes = {"x"}}, Problems);
+  ASSERT_EQ(Problems.size(), 1u);
+  EXPECT_EQ(Problems[0].Message, "cannot read the configuration");
 }
 
 TEST_F(TServedFixture, ServesTheIndexesNamed) {
@@ -295,6 +364,11 @@ TEST_F(TServedFixture, ReportsEveryProblemBeforeServing) {
       {Good + Index("x", "\tsource = a\n") + Searchd, {.Settings = {{"x", "nowhere.conf:x"}}}, "cannot read"},
       {Good + Index("x", "\tsource = a\n\tcharset_table = a..\n") + Searchd, {}, "charset_table: cannot read"},
       {Good + Searchd, {}, "serve no database"},
+      {Good + Index("x", "") + Searchd, {.Indexes = {"x"}}, "is not of the form"},
+      {Good + Index("x", "\tsource = a\n") + Searchd, {.Databases = {{"x", ":" + Db}}}, "expected INDEX=LOCALE:PATH"},
+      {Good + Index("x", "\tsource = a\n") + Searchd, {.Databases = {{"x", "C:"}}}, "expected INDEX=LOCALE:PATH"},
+      {Good + Index("x", "\tsource = a\n") + Searchd, {.Settings = {{"x", "nocolon"}}}, "expected INDEX=CONFIG:INDEX"},
+      {Good + Index("x", "\tsource = a\n") + Searchd, {.Configs = {"/"}}, "cannot read the configuration"},
       {"#!/bin/sh\n", {}, "is a script"},
   };
   for (const auto& Case : Cases) {

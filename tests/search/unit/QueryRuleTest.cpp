@@ -313,3 +313,23 @@ TEST(QueryRule, MarksTheWordsItFindsAsTheIndexMakesThem) {
 
 } // namespace
 } // namespace tolvane::search
+
+namespace tolvane::search {
+namespace {
+
+TEST(QueryRule, AnIndexWhoseLettersAreSignsOfTheSyntaxGetsThemEscaped) {
+  std::vector<TProblem> Problems;
+  // "-" and "@" make words here; A folds to b, which folds on to c: A is sent as typed, for the index to fold
+  const TSphinxConfig Config = TSphinxConfig::Parse(
+      "index x\n{\n\tcharset_table = a, c..z, -, @, A->b, b->c\n\tmin_prefix_len = 3\n\texpand_keywords = 1\n}\n",
+      "test.conf", Problems);
+  std::string Error;
+  const auto Rule = MakeRule(Config, *Config.Find("index", "x"), Error);
+  ASSERT_TRUE(Rule) << Error;
+  EXPECT_EQ(Rule->Make("e-mail @home", TField::Any).Match, "e\\-mail \\@home");
+  EXPECT_EQ(Rule->Make("Axe", TField::Any).Match, "Axe");
+  EXPECT_EQ(Rule->Make("bxe", TField::Any).Match, "cxe");
+}
+
+} // namespace
+} // namespace tolvane::search

@@ -7,6 +7,11 @@
 #include <gtest/gtest.h>
 
 namespace tolvane::search {
+
+bool operator==(const TMatch& A, const TMatch& B) {
+  return A.Database == B.Database && A.Record == B.Record && A.Weight == B.Weight;
+}
+
 namespace {
 
 TEST(Markup, TextReachesHtmlAsText) {
@@ -61,11 +66,23 @@ TEST(Markup, UrlsSqlStringsAndMagnetLinks) {
       {"LWPNACQDBZRYXW3VHJVCJ64QBZNGHOHHHZWCLN", "x", ""},   // 38 characters
       {"LWPNACQDBZRYXW3VHJVCJ64QBZNGHOHHHZWCLNQQ", "x", ""}, // 40
       {"LWPNACQDBZRYXW3VHJVCJ64QBZNGHOHHHZWCLN1", "x", ""},  // 1 is no base32 digit
+      {"LWPNACQDBZRYXW3VHJVCJ64QBZNGHOHHHZWCLN8", "x", ""},  // nor 8
+      {"LWPNACQDBZRYXW3VHJVCJ64QBZNGHOHHHZWCLN@", "x", ""},  // the characters beside A, Z, a and z
+      {"LWPNACQDBZRYXW3VHJVCJ64QBZNGHOHHHZWCLN[", "x", ""},
+      {"LWPNACQDBZRYXW3VHJVCJ64QBZNGHOHHHZWCLN`", "x", ""},
+      {"LWPNACQDBZRYXW3VHJVCJ64QBZNGHOHHHZWCLN{", "x", ""},
+      {"AZ27az27AZ27az27AZ27az27AZ27az27AZ27az2", "x",
+       "magnet:?xt=urn:tree:tiger:AZ27AZ27AZ27AZ27AZ27AZ27AZ27AZ27AZ27AZ2&dn=x"},
       {"LWPNACQDBZRYXW3VHJVCJ64QBZNGHOHHHZWCL&Q", "x", ""},
       {"", "x", ""},
   };
   for (const auto& Case : Magnets)
     EXPECT_EQ(MagnetLink(Case.Hash, Case.Name), Case.Link) << Case.Hash;
+}
+
+TEST(Markup, TextsForTheLogStayOnOneLine) {
+  EXPECT_EQ(LogTarget("/api/search?q=a b\"c%25\xd0\x9b\x01\x7f\n"), "/api/search?q=a%20b%22c%25%D0%9B%01%7F%0A");
+  EXPECT_EQ(LogMessage("agent 10.0.0.2: \"Лу\"\r\nnext\x7f%"), "agent 10.0.0.2: \"Лу\"%0D%0Anext%7F%");
 }
 
 TEST(Results, MatchesOfEveryDatabaseInOneOrder) {
@@ -139,8 +156,9 @@ TEST(Results, MarksCarryOverToTheNameTheFeedCleaned) {
        "<mark>bell</mark>\uFFFD<mark>tab</mark>\tnul.log"},
       // an adjacent pair marked as one
       {"旅行写真集", "旅行\x02写真\x03集", "旅行<mark>写真</mark>集"},
-      // nothing found
+      // nothing found; the whole found
       {"plain.txt", "plain.txt", "plain.txt"},
+      {"word", "\x02word\x03", "<mark>word</mark>"},
       // texts that do not match up: the name without marks
       {"abc", "\x02xyz\x03", "abc"},
       {"ab",

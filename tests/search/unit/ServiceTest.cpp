@@ -38,6 +38,12 @@ struct TServiceFixture : ::testing::Test {
 
   void SetUp() override { Make({}); }
 
+  // IndexFiles: the index file of each database, for the service's own test of which are newer (where
+  // OwnStale).
+  std::vector<std::string> IndexFiles = {"", "", ""};
+  bool OwnStale = false;
+  bool Distributed = false; // "home" is served by agents
+
   void Make(TSearchLimits Limits) {
     TServed Served;
     Served.Searchds = {{"127.0.0.1", 9306, ""}, {"10.0.0.2", 9306, ""}};
@@ -69,11 +75,15 @@ struct TServiceFixture : ::testing::Test {
       Served1.CodePage = 1251;
       Served1.Rule = Rule();
       Served1.File = std::make_shared<const TShareFile>(Served1.Path, 1251);
+      Served1.IndexFile = IndexFiles[Served.Databases.size()];
+      Served1.Distributed = Distributed && Served1.Name == "home";
       Served.Databases.push_back(std::move(Served1));
     }
     Limits.RetryFor = std::chrono::milliseconds(Limits.RetryFor.count() == 3000 ? 500 : Limits.RetryFor.count());
-    Service = std::make_unique<TSearchService>(
-        std::move(Served), Limits, [this](const TDatabase& Database) { return Stale && Database.Name == "home"; });
+    std::function<bool(const TDatabase&)> IsStale;
+    if (!OwnStale)
+      IsStale = [this](const TDatabase& Database) { return Stale && Database.Name == "home"; };
+    Service = std::make_unique<TSearchService>(std::move(Served), Limits, IsStale);
   }
 
   test::TFakeIndex& Index(std::size_t Searchd, const std::string& Name) {
@@ -248,6 +258,95 @@ TEST_F(TServiceFixture, ADatabaseFileThatCannotBeReadAndOneNewerThanItsIndex) {
   EXPECT_EQ(Shown(Answer), std::vector<std::string>{"home 2 (gone)"});
 }
 
+TEST_F(TServiceFixture, WhatSearchdSaysOfAFailureInPlainWords) {
+  const struct {
+    const char *Said, *Plain;
+  } Cases[] = {{"unknown local index 'office' in search request", "its index is not served"},
+               {"no such index 'office'", "its index is not served"},
+               {"no enabled local indexes to search", "its index is not served"},
+               {"index office: agent 10.0.0.3:9312: query timed out", "a search server of it does not answer"},
+               {"index office: query too complex, not enough stack", "the search failed"}};
+  for (const auto& Case : Cases) {
+    Index(0, "office") = {{}, -1, Case.Said};
+    const TSearchAnswer Answer = Search("budget", 1, 0);
+    ASSERT_EQ(Answer.Errors.size(), 1u);
+    EXPECT_EQ(Answer.Errors[0].Message, Case.Plain) << Case.Said;
+  }
+}
+
+TEST_F(TServiceFixture, ABatchThatEndsWithoutAWordOrWithAFailedMeta) {
+  Index(0, "home") = {{{1, 100}}};
+  Index(0, "office") = {{{1, 100}}, -1, "", -1, test::TFakeIndex::TMeta::Missing};
+  Index(1, "remote") = {{{1, 50}}};
+  TSearchAnswer Answer = Search("budget", 1, {});
+  ASSERT_EQ(Answer.Errors.size(), 1u);
+  EXPECT_EQ(Answer.Errors[0].Database, "office");
+  EXPECT_EQ(Answer.Errors[0].Message, "the search failed");
+  EXPECT_NE(Answer.Log.at(0).find("searchd answered no result"), std::string::npos);
+  // ... and those after it were sent again, and answered
+  EXPECT_EQ(Shown(Answer), (std::vector<std::string>{"home 1 Holiday budget.xls", "remote 1 Budget far.txt"}));
+  EXPECT_EQ(Links.Searchds[0].Sent.size(), 3u); // both, home again, the marks of home
+  Links.Searchds[0].Sent.clear();
+  Index(0, "office").Meta = test::TFakeIndex::TMeta::Fails;
+  Answer = Search("budget", 1, {});
+  ASSERT_EQ(Answer.Errors.size(), 1u);
+  EXPECT_EQ(Answer.Errors[0].Database, "office");
+  EXPECT_EQ(Shown(Answer), (std::vector<std::string>{"home 1 Holiday budget.xls", "remote 1 Budget far.txt"}));
+  // a row of too few columns is no match
+  Index(0, "office") = {{{1, 100}, {3, 50}}};
+  Index(0, "office").OneColumn = true;
+  EXPECT_TRUE(Search("budget", 1, 0).Results.empty());
+}
+
+TEST_F(TServiceFixture, MarksThatCannotBeHad) {
+  Index(0, "office") = {{{1, 100}, {3, 50}}};
+  Links.Searchds[0].SnippetsError = "index office: snippets failed";
+  TSearchAnswer Answer = Search("budget", 1, 0);
+  EXPECT_EQ(Answer.Results.at(0).Marked.Text(), "Бюджет 2024.xls");
+  EXPECT_NE(Answer.Log.at(0).find("marking in office: index office: snippets failed"), std::string::npos);
+  EXPECT_TRUE(Answer.Errors.empty());
+  Links.Searchds[0].SnippetsError.clear();
+  for (const int Rows : {0, 1}) {
+    Links.Searchds[0].SnippetRows = Rows; // fewer rows than names, and rows without a column
+    Answer = Search("budget", 1, 0);
+    EXPECT_EQ(Answer.Results.at(1).Marked.Text(), "Budget draft.doc");
+  }
+}
+
+TEST_F(TServiceFixture, NamesOfADatabaseServedByAgentsAreMarkedHere) {
+  Distributed = true;
+  Make({});
+  Index(0, "home") = {{{1, 100}, {9, 50}}};
+  const TSearchAnswer Answer = Search("holiday", 1, 1);
+  EXPECT_EQ(Answer.Results.at(0).Marked.Text(), "<mark>Holiday</mark> budget.xls");
+  EXPECT_TRUE(Answer.Results.at(1).Share.Gone);
+  // no snippets asked of searchd
+  EXPECT_EQ(Links.Searchds[0].Sent.size(), 1u);
+}
+
+TEST_F(TServiceFixture, ADatabaseFileNewerThanItsIndexFile) {
+  const std::string Older = Dir.Write("older.sph", ""), Newer = Dir.Write("newer.sph", "");
+  const auto Now = std::filesystem::file_time_type::clock::now();
+  std::filesystem::last_write_time(Older, Now - std::chrono::hours(1));
+  std::filesystem::last_write_time(Newer, Now + std::chrono::hours(1));
+  IndexFiles = {Older, Newer, Dir.Path().string() + "/missing.sph"};
+  OwnStale = true;
+  Make({});
+  for (const char* Name : {"office", "home", "remote"})
+    Index(Name == std::string("remote") ? 1 : 0, Name) = {{{1, 100}}};
+  EXPECT_EQ(Search("budget").Stale, std::vector<std::string>{"office"});
+}
+
+TEST_F(TServiceFixture, HealthIsEverySearchdAnswering) {
+  const TSearchPages Pages(*Service);
+  std::vector<std::string> Log;
+  EXPECT_TRUE(Service->Healthy(Links, Log));
+  Links.Searchds[1].StatusError = "unknown command";
+  EXPECT_FALSE(Service->Healthy(Links, Log));
+  EXPECT_EQ(Log, std::vector<std::string>{"searchd 10.0.0.2:9306: unknown command"});
+  EXPECT_EQ(Pages.Respond({"GET", "/health", {}}, Links, Log).Status, 503);
+}
+
 TEST_F(TServiceFixture, RequestsThatCannotBeTakenAre400AndSendNothing) {
   const struct {
     std::vector<std::pair<std::string, std::string>> Parameters;
@@ -276,6 +375,9 @@ TEST_F(TServiceFixture, RequestsThatCannotBeTakenAre400AndSendNothing) {
     EXPECT_NE(Page.Body.find(Html(Case.Error).Text()), std::string::npos) << Case.Error;
   }
   EXPECT_TRUE(Links.Searchds[0].Sent.empty());
+  // an empty field or page is the default one
+  Index(0, "office") = {{{2, 100}}};
+  EXPECT_EQ(Get("/api/search", {{"q", "x"}, {"db", "office"}, {"field", ""}, {"page", ""}}).Status, 200);
 }
 
 TEST_F(TServiceFixture, HostileNamesAreTextOnThePageAndExactInTheJson) {
@@ -311,6 +413,12 @@ TEST_F(TServiceFixture, WhatThePageSaysOfItsResults) {
   Index(0, "office").Total = 1234;
   Stale = true;
   Index(0, "home") = {{}, -1, "index home: agent 10.0.0.3:9312: query timed out"};
+  const auto Json = nlohmann::json::parse(Get("/api/search", {{"q", "budget"}}).Body);
+  EXPECT_EQ(Json["errors"],
+            nlohmann::json::parse(R"([{"database": "home", "message": "a search server of it does not answer"}])"));
+  EXPECT_EQ(Json["results"][1]["ext"], "txt");
+  // a name without an extension
+  EXPECT_EQ(Get("/", {{"q", "budget"}}).Body.find("<span class=\"ext\"></span>"), std::string::npos);
   const std::string Body = Get("/", {{"q", "budget"}, {"page", "2"}}).Body;
   for (const char* Said : {"1,234 files found, showing the first 1,000.", "Page 2 of 50",
                            "href=\"./?q=budget\">Previous</a>", "href=\"./?q=budget&amp;page=3\">Next</a>",
@@ -320,11 +428,18 @@ TEST_F(TServiceFixture, WhatThePageSaysOfItsResults) {
   // searchd's own message reaches no page
   EXPECT_EQ(Body.find("timed out"), std::string::npos);
   EXPECT_EQ(Body.find("10.0.0.3"), std::string::npos);
+  // the field stays in the pages' links; a page past the last one says so
+  const std::string Named = Get("/", {{"q", "budget"}, {"field", "name"}, {"db", "office"}, {"page", "2"}}).Body;
+  EXPECT_NE(Named.find("href=\"./?q=budget&amp;field=name&amp;db=office&amp;page=3\">Next</a>"), std::string::npos);
+  Index(0, "office").Matches.resize(3);
+  Index(0, "office").Total = 3;
+  EXPECT_NE(Get("/", {{"q", "budget"}, {"db", "office"}, {"page", "4"}}).Body.find("This page is past the last one."),
+            std::string::npos);
   const std::string NoWord = Get("/", {{"q", "?!"}}).Body;
   EXPECT_NE(NoWord.find("Type a word to search for."), std::string::npos);
-  const auto Json = nlohmann::json::parse(Get("/api/search", {{"q", "?!"}}).Body);
-  EXPECT_EQ(Json["message"], "Type a word to search for.");
-  EXPECT_EQ(Json["total"], 0);
+  const auto NoWordJson = nlohmann::json::parse(Get("/api/search", {{"q", "?!"}}).Body);
+  EXPECT_EQ(NoWordJson["message"], "Type a word to search for.");
+  EXPECT_EQ(NoWordJson["total"], 0);
 }
 
 TEST_F(TServiceFixture, WhatNeedsNoSearchd) {
