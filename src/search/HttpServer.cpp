@@ -175,12 +175,13 @@ struct THttpServer::TState {
 THttpServer::THttpServer(const TSearchPages& Pages, const std::vector<TSphinxQLAddress>& Searchds, THttpOptions Options,
                          TLog& Log)
     : FState(std::make_unique<TState>(Pages, Searchds, Options, Log)) {
-  FState->Daemon = MHD_start_daemon(
-      MHD_USE_AUTO_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG, 0, nullptr, nullptr, &TState::Handle,
-      FState.get(), MHD_OPTION_LISTEN_SOCKET, Options.ListenSocket, MHD_OPTION_CONNECTION_LIMIT,
-      Options.ConnectionLimit, MHD_OPTION_CONNECTION_TIMEOUT, Options.IdleSeconds, MHD_OPTION_URI_LOG_CALLBACK,
-      &TState::Begin, FState.get(), MHD_OPTION_NOTIFY_COMPLETED, &TState::End, FState.get(), MHD_OPTION_EXTERNAL_LOGGER,
-      &TState::Said, FState.get(), MHD_OPTION_END);
+  // The logger first, so that the library says nothing but through it.
+  FState->Daemon = MHD_start_daemon(MHD_USE_AUTO_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG, 0,
+                                    nullptr, nullptr, &TState::Handle, FState.get(), MHD_OPTION_EXTERNAL_LOGGER,
+                                    &TState::Said, FState.get(), MHD_OPTION_LISTEN_SOCKET, Options.ListenSocket,
+                                    MHD_OPTION_CONNECTION_LIMIT, Options.ConnectionLimit, MHD_OPTION_CONNECTION_TIMEOUT,
+                                    Options.IdleSeconds, MHD_OPTION_URI_LOG_CALLBACK, &TState::Begin, FState.get(),
+                                    MHD_OPTION_NOTIFY_COMPLETED, &TState::End, FState.get(), MHD_OPTION_END);
   // With a socket that listens, it fails only for want of a thread or of memory.
   if (FState->Daemon == nullptr)                               // GCOVR_EXCL_BR_LINE: see above
     throw std::runtime_error("the HTTP library cannot start"); // GCOVR_EXCL_LINE: see above

@@ -155,6 +155,15 @@ class SearchServer:
                 self.process.wait()
         return self.process.returncode
 
+    def log_holding(self, text, timeout=10):
+        """The server's log once it holds text, or after timeout seconds."""
+        deadline = time.monotonic() + timeout
+        while True:
+            log = read(self.log)
+            if text in log or time.monotonic() > deadline:
+                return log
+            time.sleep(0.05)
+
     def request(self, target, method="GET", timeout=30):
         """(status, headers as a dict of small-letter names, body) of a request for target, sent as it is."""
         connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)

@@ -263,13 +263,11 @@ class SearchServerTest(unittest.TestCase):
         # a request its client gave up before it was whole
         with socket.create_connection(("127.0.0.1", self.server.port)) as raw:
             raw.sendall(b"GET /health?mark=unfinished HTTP/1.1\r\nHost: x\r\n")
-        time.sleep(0.3)
+            time.sleep(0.2)  # read by the server, which waits for the rest
         self.assertEqual(self.server.request("/health")[0], 200)
-        # one line a request in the log
+        # one line a request in the log, written when it has ended
         self.server.request("/health?mark=logged")
-        time.sleep(0.2)
-        with open(self.server.log, encoding="utf-8", errors="replace") as f:
-            log = f.read()
+        log = self.server.log_holding('"/health?mark=unfinished" closed')
         self.assertRegex(log, r'\n\S+Z 127\.0\.0\.1 "/health\?mark=logged" 200 [0-9.]+ ms\n')
         self.assertRegex(log, r'\n\S+Z 127\.0\.0\.1 "/health\?mark=unfinished" closed [0-9.]+ ms\n')
         # and the HTTP library's own word of it, as a line of the log
