@@ -103,8 +103,7 @@ struct THttpServer::TState {
     char Text[512];
     std::vsnprintf(Text, sizeof Text, Format, Arguments);
     std::string Line = std::string("http: ") + Text;
-    while (!Line.empty() && Line.back() == '\n')
-      Line.pop_back();
+    Line.erase(Line.find_last_not_of('\n') + 1);
     static_cast<TState*>(Self)->Log.Line(LogMessage(Line));
   }
 
@@ -198,7 +197,7 @@ void THttpServer::Stop() {
   FState->Pool.Stop();
   // Bounded, should the library never take one up again; a search takes at most its timeouts, far less.
   for (int Wait = 0; FState->Suspended.load() != 0 && Wait < 2000; ++Wait) // GCOVR_EXCL_BR_LINE: see above
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));             // GCOVR_EXCL_LINE: it takes them up at once
   MHD_stop_daemon(FState->Daemon);
   FState->Daemon = nullptr;
   sys::FileClose(Listening); // the socket handed over, which the library gives back

@@ -35,7 +35,8 @@ TBatchResult TMariaDbLink::Batch(const std::vector<std::string>& Statements) {
   TBatchResult Result = Send(Statements, Broken);
   // A connection that searchd closed since the last batch (it restarted, or timed the connection out) is made
   // anew, once, and the batch sent again whole.
-  if (Broken && WasConnected)
+  // A connection made for this batch that breaks is not made again.
+  if (Broken && WasConnected) // GCOVR_EXCL_BR_LINE: see above
     Result = Send(Statements, Broken);
   return Result;
 }
@@ -92,10 +93,10 @@ TBatchResult TMariaDbLink::Send(const std::vector<std::string>& Statements, bool
       while (MYSQL_ROW Row = mysql_fetch_row(Rows)) {
         const unsigned long* Lengths = mysql_fetch_lengths(Rows);
         std::vector<std::string> Values;
-        // searchd sends no NULL; one would be an empty value.
-        for (unsigned C = 0; C < Columns; ++C)
-          Values.emplace_back(Row[C] != nullptr ? std::string(Row[C], Lengths[C])
-                                                : std::string()); // GCOVR_EXCL_BR_LINE
+        for (unsigned C = 0; C < Columns; ++C) {
+          const char* Value = Row[C] != nullptr ? Row[C] : ""; // GCOVR_EXCL_BR_LINE: searchd sends no NULL
+          Values.emplace_back(Value, Lengths[C]);
+        }
 
         Statement.Rows.push_back(std::move(Values));
       }

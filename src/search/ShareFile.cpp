@@ -26,8 +26,9 @@ std::vector<TShare> TShareFile::Read(const std::vector<std::int64_t>& Records) c
   for (const std::int64_t Record : Records) {
     TShare Share;
     ShareRecord Buffer{};
+    // A seek in a file whose size is known does not fail.
     Share.Gone = Record < 1 || Record > Count ||
-                 Stream.Seek((Record - 1) * Stream.RecordSize(), TSeekOrigin::Beginning) < 0 ||
+                 Stream.Seek((Record - 1) * Stream.RecordSize(), TSeekOrigin::Beginning) < 0 || // GCOVR_EXCL_BR_LINE
                  Stream.ReadRecord(&Buffer) != Stream.RecordSize();
     if (!Share.Gone) {
       Share.Nick = Decoder.Convert(Buffer.Value(Buffer.Nick));

@@ -273,6 +273,17 @@ class SearchServerTest(unittest.TestCase):
         # and the HTTP library's own word of it, as a line of the log
         self.assertRegex(log, r'\n\S+Z http: Connection was closed by remote side with incomplete request\.\n')
 
+    def test_searchd_on_a_unix_socket(self):
+        folder = tempfile.mkdtemp(prefix="tolvane-search-socket-", dir=self.dir)
+        conf = Configuration(folder)
+        conf.text = conf.text.replace(f"127.0.0.1:{conf.port}:mysql41", f"{folder}/searchd.sock:mysql41")
+        conf.build()
+        try:
+            with SearchServer(["--config", conf.path], folder) as server:
+                self.assertEqual(server.names(q="брат"), ["Кино\\Брат 2.avi"])
+        finally:
+            conf.stop()
+
     def test_a_stopped_searchd_is_503_and_a_started_one_is_found(self):
         folder = tempfile.mkdtemp(prefix="tolvane-search-down-", dir=self.dir)
         conf = Configuration(folder)
@@ -436,6 +447,9 @@ class CommandLineTest(unittest.TestCase):
                 (["serve", "--config", good.path, "--listen", "nosuchhost.invalid:8080"], 1,
                  "cannot resolve nosuchhost.invalid"),
                 (["serve", "--config", good.path, "--"], 1, 'no configuration has an index "--"'),
+                (["serve", "--config", good.path, "--listen", ":8080"], 1, "cannot resolve"),
+                (["serve", "--config", good.path, "--listen", "[::1:8080"], 1, "cannot resolve [::1"),
+                (["query", "--config", good.path, "shares"], 2, "expected --config SPHINX_CONF INDEX TEXT"),
                 (["query"], 2, "expected --config SPHINX_CONF INDEX TEXT"),
                 (["query", "--marking=1"], 2, "no option --marking"),
                 (["query", "--config", os.path.join(folder, "none.conf"), "shares", "x"], 1, "cannot read"),

@@ -73,7 +73,8 @@ void HoldStopSignals() {
 int WaitForStop() {
   const sigset_t Signals = StopSignals();
   int Signal = 0;
-  while (SystemCalls.sigwait(&Signals, &Signal) != 0) {
+  // sigwait fails only for a set of no signals, which this is not.
+  while (SystemCalls.sigwait(&Signals, &Signal) != 0) { // GCOVR_EXCL_BR_LINE: see above
   }
   return Signal;
 }

@@ -80,6 +80,7 @@ TEST(SphinxConfig, SaysWhatItCannotReadWithItsLine) {
       {"index my-index {\n}\n", 1, "expected \"{\" after the section's name"},
       {"index x {\n  min-prefix = 3\n}\n", 2, "expected \"key = value\""},
       {"{\n}\n", 1, "expected a section"},
+      {"index x {\n}\n{\n}\n", 3, "expected a section"},
   };
   for (const auto& Case : Cases) {
     std::vector<TProblem> Problems;
@@ -100,7 +101,7 @@ TEST(SphinxConfig, AChainOfParentsThatLoopsEnds) {
 TEST(IndexCharacters, ReadsEveryFormOfEntry) {
   std::string Error;
   const auto Characters = TIndexCharacters::Make("0..9, A..Z->a..z, a..z, _, U+410..U+42F->U+430..U+44F, U+430..U+44F, "
-                                                 "U+100..U+105/2, U+C0->a, щ,, \tu+452\t, U+2FFFE..U+30001",
+                                                 "U+100..U+105/2, U+C0->a , щ,, \tu+452\t, U+2FFFE..U+30001, u..w",
                                                  "U+301, U+AD", "U+4E00..U+4E02, U+FF76->U+30AB, U+30AB", Error);
   ASSERT_TRUE(Characters) << Error;
   const struct {
@@ -176,6 +177,7 @@ TEST(ServerConfig, ReadsSearchdsSphinxQLAddress) {
       {"x:y:mysql41", ""},
       {":mysql41", ""},
       {":9306:mysql41", "127.0.0.1:9306"},
+      {"127.0.0.1:93x:mysql41", ""},
   };
   for (const auto& Case : Cases) {
     const auto Address = SphinxQLListener(Case.Listen);
@@ -194,6 +196,8 @@ TEST(ServerConfig, ReadsTheConvertersCommandInTheShellsWords) {
       {"LC_ALL= LC_CTYPE=tr_TR Tolvane x.dat", "tr_TR", "x.dat"},
       {"Tolvane x.dat", "", "x.dat"},
       {"LC_ALL=C\tTolvane\tx.dat", "C", "x.dat"},
+      {" LC_ALL=C  Tolvane x.dat ", "C", "x.dat"}, // blanks before, between and after the words
+      {"z9=1 Tolvane x.dat", "", "x.dat"},
       {"LC_ALL=C Tolvane \"a\\b.dat\"", "C", "a\\b.dat"}, // a backslash before no special character stays
       // Other forms: a pipe, a list, an expansion, another program, more arguments, an open quote.
       {"tail -c +1 x.dat | LC_ALL=C Tolvane /dev/stdin", nullptr, nullptr},
@@ -212,6 +216,11 @@ TEST(ServerConfig, ReadsTheConvertersCommandInTheShellsWords) {
       {"=x Tolvane a.dat", nullptr, nullptr},
       {"a-b=c Tolvane a.dat", nullptr, nullptr},
       {"1A=x Tolvane a.dat", nullptr, nullptr},
+      {"a^=1 Tolvane a.dat", nullptr, nullptr},
+      {"a:=1 Tolvane a.dat", nullptr, nullptr},
+      {"LC_ALL=C", nullptr, nullptr},
+      {"LC_ALL=C Tolvane \"`x`\"", nullptr, nullptr},
+      {"LC_ALL=C Tolvane \"x\\", nullptr, nullptr},
   };
   for (const auto& Case : Cases) {
     const auto Command = ParseConverterCommand(Case.Command);
@@ -271,7 +280,7 @@ TEST_F(TServedFixture, ServesTheFirstIndexOverEachSourceAndEveryIndexOfAgents) {
           Index("first", "\tsource = a\n\tpath = /x/first\n") + Index("second", "\tsource = a\n") +
           Index("third", "\tsource = b\n") +
           Index("remote", "\ttype = distributed\n\tagent = 10.0.0.2:9312:shares\n\tpath = /x/r\n") +
-          Index("nosource", "\tpath = /x/n\n") + Searchd,
+          Index("nosource", "\tpath = /x/n\n") + Index("live", "\ttype = rt\n") + Searchd,
       {.Databases = {{"remote", "el_GR.UTF-8:" + Db}},
        .Settings = {{"remote", Dir.Path().string() + "/sphinx.conf:first"}}},
       Problems);

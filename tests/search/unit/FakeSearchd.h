@@ -18,7 +18,8 @@ struct TFakeIndex {
   std::string Error;                                          // its query fails with this
   int FailTimes = -1;                                         // ... so many times (-1: always)
   // Its SHOW META: answered, failed, or never answered (the batch ends after the query, without an error).
-  enum class TMeta { Answered, Fails, Missing } Meta = TMeta::Answered;
+  // OneColumn: rows of one column, which tell no total.
+  enum class TMeta { Answered, Fails, Missing, OneColumn } Meta = TMeta::Answered;
   bool OneColumn = false; // rows of the id alone
 };
 
@@ -27,6 +28,7 @@ public:
   std::map<std::string, TFakeIndex> Indexes;
   std::string Down;                       // the connection error of every batch, where not empty
   std::string SnippetsError, StatusError; // CALL SNIPPETS and SHOW STATUS fail with these, where not empty
+  bool SnippetsLost = false;              // the connection breaks at CALL SNIPPETS
   int SnippetRows = -1;                   // CALL SNIPPETS answers a row a text (-1), or so many empty rows
   std::vector<std::vector<std::string>> Sent;
 
@@ -69,8 +71,15 @@ public:
           Result.Results.push_back({"no meta", {}});
           return Result;
         }
-        Result.Results.push_back({"", {{"total", std::to_string(Total)}, {"total_found", std::to_string(Total)}}});
+        if (Last != nullptr && Last->Meta == TFakeIndex::TMeta::OneColumn)
+          Result.Results.push_back({"", {{"total_found"}}});
+        else
+          Result.Results.push_back({"", {{"total", std::to_string(Total)}, {"total_found", std::to_string(Total)}}});
       } else if (std::regex_match(Statement, Found, Snippets)) {
+        if (SnippetsLost) {
+          Result.ConnectionError = "Lost connection to server during query";
+          return Result;
+        }
         if (!SnippetsError.empty()) {
           Result.Results.push_back({SnippetsError, {}});
           return Result;

@@ -320,15 +320,17 @@ namespace {
 TEST(QueryRule, AnIndexWhoseLettersAreSignsOfTheSyntaxGetsThemEscaped) {
   std::vector<TProblem> Problems;
   // "-" and "@" make words here; A folds to b, which folds on to c: A is sent as typed, for the index to fold
-  const TSphinxConfig Config = TSphinxConfig::Parse(
-      "index x\n{\n\tcharset_table = a, c..z, -, @, A->b, b->c\n\tmin_prefix_len = 3\n\texpand_keywords = 1\n}\n",
-      "test.conf", Problems);
+  const TSphinxConfig Config = TSphinxConfig::Parse("index x\n{\n\tcharset_table = a, c..x, z, -, @, A->b, b->c, "
+                                                    "y->!\n\tmin_prefix_len = 3\n\texpand_keywords = 1\n}\n",
+                                                    "test.conf", Problems);
   std::string Error;
   const auto Rule = MakeRule(Config, *Config.Find("index", "x"), Error);
   ASSERT_TRUE(Rule) << Error;
   EXPECT_EQ(Rule->Make("e-mail @home", TField::Any).Match, "e\\-mail \\@home");
   EXPECT_EQ(Rule->Make("Axe", TField::Any).Match, "Axe");
   EXPECT_EQ(Rule->Make("bxe", TField::Any).Match, "cxe");
+  // y folds to what the index does not keep: sent as typed
+  EXPECT_EQ(Rule->Make("yak", TField::Any).Match, "yak");
 }
 
 } // namespace

@@ -62,7 +62,7 @@ struct TServiceFixture : ::testing::Test {
           tolvane::test::Record("kid", "", "<script>alert(1)</script>.mp3"),
           tolvane::test::Record("kid", "", "\"><img src=x onerror=alert(1)>.jpg"),
           tolvane::test::Record("kid", "", "&amp; \"it's\".txt"), tolvane::test::Record("kid", "", "photo\xfe.txt")}},
-        {"remote", 1, {tolvane::test::Record("far", "", "Budget far.txt")}},
+        {"remote", 1, {tolvane::test::Record("far", "", "Budget far.txt"), tolvane::test::Record("far", "", "README")}},
     };
     for (const auto& Database : Databases) {
       std::string Bytes;
@@ -292,6 +292,9 @@ TEST_F(TServiceFixture, ABatchThatEndsWithoutAWordOrWithAFailedMeta) {
   ASSERT_EQ(Answer.Errors.size(), 1u);
   EXPECT_EQ(Answer.Errors[0].Database, "office");
   EXPECT_EQ(Shown(Answer), (std::vector<std::string>{"home 1 Holiday budget.xls", "remote 1 Budget far.txt"}));
+  // a meta of too few columns tells no total
+  Index(0, "office") = {{{1, 100}}, 7, "", -1, test::TFakeIndex::TMeta::OneColumn};
+  EXPECT_EQ(Search("budget", 1, 0).Total, 0);
   // a row of too few columns is no match
   Index(0, "office") = {{{1, 100}, {3, 50}}};
   Index(0, "office").OneColumn = true;
@@ -306,6 +309,11 @@ TEST_F(TServiceFixture, MarksThatCannotBeHad) {
   EXPECT_NE(Answer.Log.at(0).find("marking in office: index office: snippets failed"), std::string::npos);
   EXPECT_TRUE(Answer.Errors.empty());
   Links.Searchds[0].SnippetsError.clear();
+  Links.Searchds[0].SnippetsLost = true;
+  Answer = Search("budget", 1, 0);
+  EXPECT_EQ(Answer.Results.at(0).Marked.Text(), "Бюджет 2024.xls");
+  EXPECT_NE(Answer.Log.at(0).find("marking in office: Lost connection"), std::string::npos);
+  Links.Searchds[0].SnippetsLost = false;
   for (const int Rows : {0, 1}) {
     Links.Searchds[0].SnippetRows = Rows; // fewer rows than names, and rows without a column
     Answer = Search("budget", 1, 0);
@@ -332,6 +340,11 @@ TEST_F(TServiceFixture, ADatabaseFileNewerThanItsIndexFile) {
   IndexFiles = {Older, Newer, Dir.Path().string() + "/missing.sph"};
   OwnStale = true;
   Make({});
+  // a database whose file is gone is not said to be newer
+  std::filesystem::remove(Service->Served().Databases[1].Path);
+  IndexFiles[1] = Older;
+  Make({});
+  std::filesystem::remove(Service->Served().Databases[1].Path);
   for (const char* Name : {"office", "home", "remote"})
     Index(Name == std::string("remote") ? 1 : 0, Name) = {{{1, 100}}};
   EXPECT_EQ(Search("budget").Stale, std::vector<std::string>{"office"});
@@ -418,7 +431,10 @@ TEST_F(TServiceFixture, WhatThePageSaysOfItsResults) {
             nlohmann::json::parse(R"([{"database": "home", "message": "a search server of it does not answer"}])"));
   EXPECT_EQ(Json["results"][1]["ext"], "txt");
   // a name without an extension
-  EXPECT_EQ(Get("/", {{"q", "budget"}}).Body.find("<span class=\"ext\"></span>"), std::string::npos);
+  Index(1, "remote") = {{{2, 10}}};
+  const std::string Readme = Get("/", {{"q", "readme"}, {"db", "remote"}}).Body;
+  EXPECT_NE(Readme.find("<div class=\"about\">shared by"), std::string::npos) << Readme;
+  Index(1, "remote") = {};
   const std::string Body = Get("/", {{"q", "budget"}, {"page", "2"}}).Body;
   for (const char* Said : {"1,234 files found, showing the first 1,000.", "Page 2 of 50",
                            "href=\"./?q=budget\">Previous</a>", "href=\"./?q=budget&amp;page=3\">Next</a>",
