@@ -223,7 +223,8 @@ int Serve(const std::vector<std::string>& Arguments) {
 
 int Query(const std::vector<std::string>& Arguments) {
   const TCommandLine Line = Parse("query", Arguments, 1, {"--config", "--field"}, {"--marking"}, QueryHelp);
-  if (Line.Options.count("--config") == 0 || Line.Rest.size() != 2)
+  const bool Configured = Line.Options.count("--config") != 0;
+  if (!Configured || Line.Rest.size() != 2)
     Usage("query", "expected --config SPHINX_CONF INDEX TEXT");
   const std::string Path = Last(Line, "--config", "");
   std::ifstream In(Path, std::ios::binary);

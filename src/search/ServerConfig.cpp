@@ -5,6 +5,7 @@
 #include "errors/Exceptions.h"
 #include "search/ShareFile.h"
 
+#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -76,9 +77,10 @@ bool IsAssignment(std::string_view Word) {
   const std::size_t Equals = Word.find('=');
   if (Equals == 0 || Equals == std::string_view::npos)
     return false;
+  // A name of letters, digits and underscores, not starting with a digit (the C locale's letters and digits).
   for (std::size_t I = 0; I < Equals; ++I) {
-    const char C = Word[I];
-    if (!(C == '_' || (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || (I > 0 && C >= '0' && C <= '9')))
+    const auto C = static_cast<unsigned char>(Word[I]);
+    if (!(C == '_' || std::isalpha(C) || (I > 0 && std::isdigit(C))))
       return false;
   }
   return true;

@@ -354,6 +354,10 @@ class BoundsTest(unittest.TestCase):
                 connection.request("GET", "/style.css")
                 self.assertEqual(connection.getresponse().status, 200)
                 connection.close()
+            # a client gone while its search waits on searchd
+            with socket.create_connection(("127.0.0.1", server.port)) as raw:
+                raw.sendall(b"GET /api/search?q=gone HTTP/1.1\r\nHost: x\r\n\r\n")
+            self.assertIn('"/api/search?q=gone" closed', server.log_holding('"/api/search?q=gone" closed'))
             # stopped while a search waits on searchd: that search is answered, then the server ends
             thread = threading.Thread(target=ask)
             thread.start()
