@@ -400,5 +400,36 @@ class StandardOutputThatDoesNotBlock(TempDirTest):
         self.assertEqual(out, expected)
 
 
+class StandardErrorThatDoesNotBlock(TempDirTest):
+    def test_report_through_a_full_pipe(self):
+        # Standard error in non-blocking mode, as it is when it shares its pipe with a standard output set so,
+        # and full when the report comes: the run waits until the pipe takes more, and the report arrives
+        # whole after what the pipe held.
+        path = self.big_db(3)
+        with open("/dev/full", "wb") as full:
+            expected = self.run_converter(path, stdout=full)
+            reader, writer = os.pipe()
+            os.set_blocking(writer, False)
+            held = 0
+            for size in (4096, 512, 64, 8, 1):  # until not one byte more fits
+                try:
+                    while True:
+                        held += os.write(writer, b"x" * size)
+                except BlockingIOError:
+                    pass
+            with subprocess.Popen(command() + [path], stdin=subprocess.DEVNULL, stdout=full, stderr=writer,
+                                  env=self.environment()) as proc:
+                os.close(writer)
+                time.sleep(0.3)  # the report meets the full pipe
+                err = b""
+                while chunk := os.read(reader, 65536):
+                    err += chunk
+                status = proc.wait(timeout=60)
+        os.close(reader)
+        self.assertEqual(expected[0], 1)
+        self.assertReport(expected[2], b"EInOutError", rb"I/O error 112")
+        self.assertEqual((status, err), (1, b"x" * held + expected[2]))
+
+
 if __name__ == "__main__":
     unittest.main()

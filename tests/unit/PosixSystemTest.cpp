@@ -56,12 +56,14 @@ private:
   const TSystemCalls FSaved = SystemCalls;
 };
 
-// Each scripted step answers one write(): a byte count (at most what was offered) or -errno.
+// Each scripted step answers one write(): a byte count (at most what was offered) or -errno. The descriptor
+// written to and the one waited for must be the one the test expects.
 std::deque<long> GScript;
 std::string GWritten;
-int GPolls = 0;
+int GPolls = 0, GExpectedFd = STDOUT_FILENO;
 
-ssize_t ScriptedWrite(int, const void* Data, std::size_t Count) {
+ssize_t ScriptedWrite(int Fd, const void* Data, std::size_t Count) {
+  EXPECT_EQ(Fd, GExpectedFd);
   const long Step = GScript.empty() ? static_cast<long>(Count) : GScript.front();
   if (!GScript.empty())
     GScript.pop_front();
@@ -77,7 +79,7 @@ ssize_t ScriptedWrite(int, const void* Data, std::size_t Count) {
 int CountedPoll(pollfd* Fds, nfds_t Count, int) {
   ++GPolls;
   EXPECT_EQ(Count, 1u);
-  EXPECT_EQ(Fds[0].fd, STDOUT_FILENO);
+  EXPECT_EQ(Fds[0].fd, GExpectedFd);
   EXPECT_EQ(Fds[0].events, POLLOUT);
   Fds[0].revents = POLLOUT;
   return 1;
@@ -90,6 +92,7 @@ protected:
     GScript.clear();
     GWritten.clear();
     GPolls = 0;
+    GExpectedFd = STDOUT_FILENO;
     SystemCalls.write = ScriptedWrite;
     SystemCalls.poll = CountedPoll;
   }
@@ -115,6 +118,44 @@ TEST_F(StdOutputWriteOnceTest, OutputThatDoesNotBlockIsWaitedFor) {
   EXPECT_EQ(StdOutputWrite("abcd", 4), 0);
   EXPECT_EQ(GWritten, "abcd");
   EXPECT_EQ(GPolls, 2);
+}
+
+// A report reaches standard error whole through the same loop as standard output's writes: a write that a
+// signal interrupts is made again, what a short write leaves is offered again, and a full standard error that
+// does not block is waited for. A write that fails, or takes nothing, ends that write: the report's text and
+// the CR LF after it are two writes, and the second is made whatever became of the first.
+using StdErrorWriteTest = StdOutputWriteOnceTest;
+
+TEST_F(StdErrorWriteTest, ReportWholeThroughInterruptedShortAndFullWrites) {
+  GExpectedFd = STDERR_FILENO;
+  const std::string Report =
+      "Exception EInOutError in module Tolvane at 00001A2B.\r\n" + std::string(900, 'p') + "I/O error 112.\r\n";
+  const struct {
+    const char* What;
+    std::deque<long> Script;
+    std::string Written;
+    int Polls = 0;
+  } Cases[] = {
+      {"whole at once", {}, Report + "\r\n"},
+      {"interrupted", {-EINTR, -EINTR, 100, -EINTR, -EINTR}, Report + "\r\n"},
+      {"a byte at a time, and short", {1, 1, 1, 7, 500, 1}, Report + "\r\n"},
+      {"full", {-EAGAIN, 60, -EAGAIN, -EWOULDBLOCK, 3, -EINTR, -EAGAIN, 1}, Report + "\r\n", 4},
+      {"closed after 60 bytes", {60, -EPIPE}, Report.substr(0, 60) + "\r\n"},
+      {"taking nothing after 60 bytes", {60, 0}, Report.substr(0, 60) + "\r\n"},
+      {"failing at once, and then again", {-EIO, -EIO}, ""},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    GScript = C.Script;
+    GWritten.clear();
+    GPolls = 0;
+    TReportText Text;
+    Text.Append(Report);
+    EXPECT_EQ(WriteReport(Text), 1);
+    EXPECT_EQ(GWritten, C.Written);
+    EXPECT_EQ(GPolls, C.Polls);
+    EXPECT_TRUE(GScript.empty());
+  }
 }
 
 // A failed write, read or seek gives the I/O result code of its errno (ErrnoToIOResult.h): Windows' code of the

@@ -169,8 +169,8 @@ TOutputKind StdOutputKind() {
   return SystemCalls.isatty(STDOUT_FILENO) ? TOutputKind::Console : TOutputKind::Stream;
 }
 
-// What a write to standard output that failed with Error means. Apart, and cold, so that the write that
-// succeeded, once or twice a record, returns by a path of its own.
+// What a write to standard output or standard error that failed with Error means. Apart, and cold, so that the write
+// that succeeded, once or twice a record, returns by a path of its own.
 [[gnu::cold, gnu::noinline]] static TWriteResult FailedWrite(int Error) {
   // O_NONBLOCK, which a program sharing its output with others may set: the output is full for now.
   if (Error == EAGAIN || (EWOULDBLOCK != EAGAIN && Error == EWOULDBLOCK)) // one value on Linux
@@ -178,21 +178,27 @@ TOutputKind StdOutputKind() {
   return {0, ErrnoToIOResult(Error)};
 }
 
-TWriteResult StdOutputWriteOnce(const char* Data, std::size_t Size) {
-  const ssize_t Put = Uninterrupted([&] { return SystemCalls.write(STDOUT_FILENO, Data, Size); });
+// One write to the descriptor Fd, standard output's or standard error's.
+template <int Fd> static TWriteResult WriteOnce(const char* Data, std::size_t Size) {
+  const ssize_t Put = Uninterrupted([&] { return SystemCalls.write(Fd, Data, Size); });
   if (Put >= 0)
     return {static_cast<std::size_t>(Put)};
   return FailedWrite(errno);
 }
 
-void WaitForStdOutput() {
-  pollfd Output = {STDOUT_FILENO, POLLOUT, 0};
+// Until the descriptor Fd can take more.
+template <int Fd> static void WaitForOutput() {
+  pollfd Output = {Fd, POLLOUT, 0};
   Uninterrupted([&Output] { return SystemCalls.poll(&Output, 1, -1); });
 }
 
-void StdErrorWrite(const char* Data, std::size_t Size) {
-  Uninterrupted([&] { return SystemCalls.write(STDERR_FILENO, Data, Size); });
-}
+TWriteResult StdOutputWriteOnce(const char* Data, std::size_t Size) { return WriteOnce<STDOUT_FILENO>(Data, Size); }
+
+void WaitForStdOutput() { WaitForOutput<STDOUT_FILENO>(); }
+
+TWriteResult StdErrorWriteOnce(const char* Data, std::size_t Size) { return WriteOnce<STDERR_FILENO>(Data, Size); }
+
+void WaitForStdError() { WaitForOutput<STDERR_FILENO>(); }
 
 // ---- Code pages ----
 
