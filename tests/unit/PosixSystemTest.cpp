@@ -10,6 +10,7 @@
 #include "Tolvane/Converter.h"
 #include "Tolvane/ErrorReport.h"
 #include "Tolvane/FeedFormat.h"
+#include "WindowsTables.h"
 #include "errors/Exceptions.h"
 #include "platform/System.h"
 #include "platform/posix/SystemCalls.h"
@@ -33,7 +34,9 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -537,6 +540,99 @@ TEST(PosixCodePageTest, WindowsOnlyCharactersAtTheEndsOfEachRun) {
       GAddWindowsCharacters = true;
       EXPECT_EQ(Table.Character(Next), Library >= 0 ? Library : OfAnotherRun(Run.CodePage, Next)) << Outside;
     }
+  }
+}
+
+// The rows of the code pages' table that say what Windows alone defines in a double-byte code page, as this
+// test reads them: each USER_DEFINED range, and the code pages of the PRIVATE_USE rows.
+struct TUserDefinedRow {
+  int CodePage;
+  unsigned First, Last;
+};
+const std::vector<TUserDefinedRow> UserDefinedRows = {
+#define USER_DEFINED(CodePage, First, Last) {CodePage, First, Last},
+#include "codepages/CodePages.def"
+};
+const std::vector<int> PrivateUseRows = {
+#define PRIVATE_USE(CodePage, What) CodePage,
+#include "codepages/CodePages.def"
+};
+
+// Those rows against Windows' tables (tests/tables/WindowsTables.txt) and the C library's converters, so that a
+// row changed fails on every POSIX build, not only where Wine compares the systems. A pair that Windows alone
+// defines is one that Windows' table gives a character and the C library's converter none; each is in the
+// private use area. A user-defined range holds no other pair that Windows defines, pairs that Windows alone
+// defines lie on each of its four edges, and it can grow by no lead byte and no trail byte that would hold
+// the same; pairs that Windows alone defines outside every range are in a code page with a PRIVATE_USE row,
+// and such a row has them.
+TEST(PosixCodePageTest, UserDefinedRangesAreWhatWindowsAloneDefines) {
+  const std::map<int, test::TTableDigest> Windows = test::ReadWindowsTables();
+  for (const codepages::TCodePage& Page : codepages::All) {
+    if (Page.Kind != codepages::TKind::DoubleByte)
+      continue;
+    SCOPED_TRACE(Page.Number);
+    // Windows' character of each pair is this system's table's, which adds to the C library's what it lacks of
+    // Windows', once the pairs of each lead byte are seen to be Windows' own.
+    std::map<std::string, std::string> Pairs, Library;
+    ASSERT_TRUE(Windows.contains(Page.Number));
+    ASSERT_EQ(test::DigestOfThisSystem(Page.Number, &Pairs).Leads, Windows.at(Page.Number).Leads);
+    GAddWindowsCharacters = false;
+    test::DigestOfThisSystem(Page.Number, &Library);
+    GAddWindowsCharacters = true;
+    std::set<unsigned> Defined, Alone; // the pairs Windows defines, and those it alone defines
+    for (const auto& [Bytes, Unit] : Pairs) {
+      if (Unit == "-")
+        continue;
+      const auto Pair = static_cast<unsigned>(std::stoul(Bytes, nullptr, 16));
+      Defined.insert(Pair);
+      if (Library.at(Bytes) == "-") {
+        Alone.insert(Pair);
+        const unsigned long Code = std::stoul(Unit, nullptr, 16);
+        EXPECT_TRUE(Code >= 0xE000 && Code <= 0xF8FF) << Bytes << " is " << Unit << ", no private use";
+      }
+    }
+    // Pairs of lead bytes Lead1..Lead2 with trail bytes Trail1..Trail2: none that Windows defines but alone
+    // (Fits), and some that Windows alone defines (Holds).
+    struct TBox {
+      int Lead1, Lead2, Trail1, Trail2;
+    };
+    const auto Each = [](const TBox& Box, auto Visit) {
+      for (int Lead = std::max(Box.Lead1, 0); Lead <= std::min(Box.Lead2, 0xFF); ++Lead)
+        for (int Trail = std::max(Box.Trail1, 0); Trail <= std::min(Box.Trail2, 0xFF); ++Trail)
+          Visit(static_cast<unsigned>(Lead << 8 | Trail));
+    };
+    const auto Fits = [&](const TBox& Box) {
+      bool Result = true;
+      Each(Box, [&](unsigned Pair) { Result = Result && (!Defined.contains(Pair) || Alone.contains(Pair)); });
+      return Result;
+    };
+    const auto Holds = [&](const TBox& Box) {
+      bool Result = false;
+      Each(Box, [&](unsigned Pair) { Result = Result || Alone.contains(Pair); });
+      return Result;
+    };
+    std::set<unsigned> Outside = Alone;
+    for (const TUserDefinedRow& Row : UserDefinedRows) {
+      if (Row.CodePage != Page.Number)
+        continue;
+      SCOPED_TRACE(testing::Message() << std::hex << std::uppercase << "USER_DEFINED " << Row.First << "-" << Row.Last);
+      const int L1 = static_cast<int>(Row.First >> 8), L2 = static_cast<int>(Row.Last >> 8);
+      const int T1 = static_cast<int>(Row.First & 0xFF), T2 = static_cast<int>(Row.Last & 0xFF);
+      EXPECT_TRUE(Fits({L1, L2, T1, T2})) << "a pair of the range is no character Windows alone defines";
+      const TBox Edges[] = {{L1, L1, T1, T2}, {L2, L2, T1, T2}, {L1, L2, T1, T1}, {L1, L2, T2, T2}};
+      for (const TBox& Edge : Edges)
+        EXPECT_TRUE(Holds(Edge)) << "an edge of the range without a pair Windows alone defines";
+      const TBox Beyond[] = {
+          {L1 - 1, L1 - 1, T1, T2}, {L2 + 1, L2 + 1, T1, T2}, {L1, L2, T1 - 1, T1 - 1}, {L1, L2, T2 + 1, T2 + 1}};
+      for (const TBox& Next : Beyond)
+        EXPECT_FALSE(Fits(Next) && Holds(Next)) << "the range stops short of pairs Windows alone defines";
+      Each({L1, L2, T1, T2}, [&Outside](unsigned Pair) { Outside.erase(Pair); });
+    }
+    const bool PrivateUse =
+        std::find(PrivateUseRows.begin(), PrivateUseRows.end(), Page.Number) != PrivateUseRows.end();
+    EXPECT_EQ(!Outside.empty(), PrivateUse)
+        << Outside.size() << " pairs that Windows alone defines outside the user-defined ranges, from " << std::hex
+        << std::uppercase << (Outside.empty() ? 0 : *Outside.begin());
   }
 }
 
