@@ -178,25 +178,29 @@ TOutputKind StdOutputKind() {
   return {0, ErrnoToIOResult(Error)};
 }
 
-// One write to the descriptor Fd, standard output's or standard error's.
-template <int Fd> static TWriteResult WriteOnce(const char* Data, std::size_t Size) {
-  const ssize_t Put = Uninterrupted([&] { return SystemCalls.write(Fd, Data, Size); });
+TWriteResult StdOutputWriteOnce(const char* Data, std::size_t Size) {
+  const ssize_t Put = Uninterrupted([&] { return SystemCalls.write(STDOUT_FILENO, Data, Size); });
   if (Put >= 0)
     return {static_cast<std::size_t>(Put)};
   return FailedWrite(errno);
 }
 
-// Until the descriptor Fd can take more.
+// The same for standard error, written out: made from one template with standard output's, the write of the hot
+// path took a few instructions more, its failure no longer a tail call.
+TWriteResult StdErrorWriteOnce(const char* Data, std::size_t Size) {
+  const ssize_t Put = Uninterrupted([&] { return SystemCalls.write(STDERR_FILENO, Data, Size); });
+  if (Put >= 0)
+    return {static_cast<std::size_t>(Put)};
+  return FailedWrite(errno);
+}
+
+// Until the descriptor Fd, standard output's or standard error's, can take more.
 template <int Fd> static void WaitForOutput() {
   pollfd Output = {Fd, POLLOUT, 0};
   Uninterrupted([&Output] { return SystemCalls.poll(&Output, 1, -1); });
 }
 
-TWriteResult StdOutputWriteOnce(const char* Data, std::size_t Size) { return WriteOnce<STDOUT_FILENO>(Data, Size); }
-
 void WaitForStdOutput() { WaitForOutput<STDOUT_FILENO>(); }
-
-TWriteResult StdErrorWriteOnce(const char* Data, std::size_t Size) { return WriteOnce<STDERR_FILENO>(Data, Size); }
 
 void WaitForStdError() { WaitForOutput<STDERR_FILENO>(); }
 
