@@ -185,8 +185,9 @@ TWriteResult StdOutputWriteOnce(const char* Data, std::size_t Size) {
   return FailedWrite(errno);
 }
 
-// The same for standard error, written out: made from one template with standard output's, the write of the hot
-// path took a few instructions more, its failure no longer a tail call.
+// The same to standard error. Written out rather than made from one template with standard output's: so made,
+// standard output's write, on the hot path, took more instructions and no longer handed its failure on in a tail
+// call.
 TWriteResult StdErrorWriteOnce(const char* Data, std::size_t Size) {
   const ssize_t Put = Uninterrupted([&] { return SystemCalls.write(STDERR_FILENO, Data, Size); });
   if (Put >= 0)
