@@ -37,9 +37,6 @@ void AppendShortened(TReportText& Report, std::string_view Text, std::size_t Siz
   Report.Append(Text.substr(Tail));
 }
 
-// The longest kind and module name a report shows whole; the message has the rest of the room.
-constexpr std::size_t MaxNameSize = 256;
-
 } // namespace
 
 void TReportText::Append(std::string_view Part) {
@@ -55,11 +52,17 @@ TReportText ErrorReportText(const Exception& Error, std::string_view ModuleName,
   const std::string_view Message = Error.Message();
   const std::string_view Suffix = !Message.empty() && Message.back() != '.' ? "." : "";
 
+  // A report that fits keeps its names whole; for one that does not, the names take MaxNameSize at most.
+  const std::string_view Kind = Error.ClassName();
+  const std::size_t Whole = sizeof "Exception  in module  at 12345678.\r\n" - 1 + Kind.size() + ModuleName.size() +
+                            Message.size() + Suffix.size() + 2;
+  const std::size_t NameSize = Whole <= MaxReportSize ? MaxReportSize : MaxNameSize;
+
   TReportText Report;
   Report.Append("Exception ");
-  AppendShortened(Report, Error.ClassName(), MaxNameSize);
+  AppendShortened(Report, Kind, NameSize);
   Report.Append(" in module ");
-  AppendShortened(Report, ModuleName, MaxNameSize);
+  AppendShortened(Report, ModuleName, NameSize);
   Report.Append(" at ");
   Report.Append(std::string_view(Address, sizeof Address));
   Report.Append(".\r\n");

@@ -16,6 +16,10 @@ namespace tolvane {
 // The most a report's text takes: its two lines, without the empty line's CR LF that follows them.
 inline constexpr std::size_t MaxReportSize = 1023;
 
+// The most of a kind or a module name that a report too long for MaxReportSize keeps; the message has the rest
+// of the room.
+inline constexpr std::size_t MaxNameSize = 256;
+
 // A report's text, at most MaxReportSize bytes.
 class TReportText {
 public:
@@ -27,9 +31,16 @@ private:
   std::size_t FSize = 0;
 };
 
-// The report text of an error raised at Offset (relative to the program's image). Where it would be longer
-// than MaxReportSize bytes, the long parts lose their middle to "...", between characters: the message's
-// long part (a path, or the whole message), then the kind and the module name; the form stays whole.
+// The report text of an error raised at Offset (relative to the program's image): whole where it fits in
+// MaxReportSize bytes. A longer one keeps its form (the first line's words and address, the message's end and
+// its dot, both CR LFs) and loses the middle of its long parts to "...":
+// - a kind or a module name longer than MaxNameSize bytes keeps MaxNameSize of them;
+// - the message has the room that the first line, its dot and CR LF leave. Longer than that, it loses the bytes
+//   it is over, and the three of "...", from its long part (a path; the whole message unless the error says
+//   otherwise) where that part has as many; otherwise the message is cut as a whole, to the room.
+// A text cut to N bytes keeps its first (N - 3) / 2 bytes, rounded down, and its last N - 3 - (N - 3) / 2, so
+// that the end, which names the file of a path, has the odd byte; where a cut falls inside a UTF-8 character,
+// that character goes too.
 TReportText ErrorReportText(const Exception& Error, std::string_view ModuleName, std::uintptr_t Offset);
 
 // Hand over what Out still holds, checked like any other write, and return the report text of the error to

@@ -111,12 +111,18 @@ void WaitForStdOutput();
 // block is full (WriteAll.h). Returns 0 or the I/O result code.
 int StdOutputWrite(const char* Data, std::size_t Size);
 
-// One write to standard error; failures are ignored.
+// One write to standard error (retried when a signal interrupts it), and the wait until standard error, which
+// does not block, can take more: as those of standard output.
+TWriteResult StdErrorWriteOnce(const char* Data, std::size_t Size);
+void WaitForStdError();
+
+// Write all bytes to standard error as StdOutputWrite does to standard output, so that a report reaches it
+// whole through short, interrupted and full writes; a failure ends the write and is ignored.
 void StdErrorWrite(const char* Data, std::size_t Size);
 
-// One write to standard error of a report's text (at most 1023 bytes), as the console shows it: converted
-// to the OEM code page on Windows, where the program's texts are UTF-8 and a console shows the OEM code page;
-// unchanged elsewhere. Takes no memory from the heap. Failures are ignored.
+// StdErrorWrite of a report's text (at most 1023 bytes), as the console shows it: converted to the OEM code
+// page on Windows, where the program's texts are UTF-8 and a console shows the OEM code page; unchanged
+// elsewhere. Takes no memory from the heap.
 void StdErrorWriteReport(std::string_view Text);
 
 // ---- Code pages ----

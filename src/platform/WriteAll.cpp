@@ -26,4 +26,8 @@ int StdOutputWrite(const char* Data, std::size_t Size) {
   return WriteAll(Data, Size, StdOutputWriteOnce, WaitForStdOutput);
 }
 
+void StdErrorWrite(const char* Data, std::size_t Size) {
+  static_cast<void>(WriteAll(Data, Size, StdErrorWriteOnce, WaitForStdError));
+}
+
 } // namespace tolvane::sys

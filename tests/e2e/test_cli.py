@@ -5,6 +5,7 @@ import resource
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import tempfile
 import threading
@@ -185,6 +186,33 @@ class FailureCases(TempDirTest):
         self.assertEqual(status, 1)
 
 
+def image_functions(program):
+    """The functions of program's symbol table, as (start, end, name) with start and end relative to the start of
+    its image, the address where the system maps the file's first byte, and the name as the compiler writes it;
+    empty for a file that is no ELF file of 64 bits or has no symbol table."""
+    with open(program, "rb") as f:
+        image = f.read()
+    if image[:5] != b"\x7fELF\x02":
+        return []
+    order = "<" if image[5] == 1 else ">"
+    phoff, shoff = struct.unpack_from(order + "QQ", image, 0x20)
+    phentsize, phnum, shentsize, shnum = struct.unpack_from(order + "HHHH", image, 0x36)
+    loads = [struct.unpack_from(order + "IIQQ", image, phoff + i * phentsize) for i in range(phnum)]
+    base = min(vaddr - file_offset for kind, _, file_offset, vaddr in loads if kind == 1)  # PT_LOAD
+    sections = [struct.unpack_from(order + "IIQQQQII", image, shoff + i * shentsize) for i in range(shnum)]
+    functions = []
+    for _, kind, _, _, start, size, link, _ in sections:
+        if kind != 2:  # SHT_SYMTAB
+            continue
+        names = sections[link][4]
+        for at in range(start, start + size, 24):
+            name, info, _, _, value, length = struct.unpack_from(order + "IBBHQQ", image, at)
+            if info & 0xF == 2 and length > 0:  # STT_FUNC
+                functions.append((value - base, value - base + length,
+                                  image[names + name:image.index(b"\0", names + name)].decode()))
+    return functions
+
+
 class PosixFailureCases(TempDirTest):
     """Failures of the POSIX build alone: what POSIX systems do to a process (closed descriptors, advisory locks,
     resource limits)."""
@@ -215,6 +243,36 @@ class PosixFailureCases(TempDirTest):
         self.assertReport(err, b"EFOpenError", re.escape(b'Cannot open file "' + os.path.realpath(path).encode() +
                                                          b'". ') + rb"[^\r\n]*[^.\r\n]")
         self.assertEqual(status, 1)
+
+    def test_address_is_where_the_program_raised_the_error(self):
+        # The address of a report is relative to the program's image: the same in two runs, wherever the system
+        # loads the program, and in the function that raised the error. It is the return address of the call
+        # that raised it, the byte after that call: the function is the one that holds the byte before.
+        program, path = command()[-1], self.big_db(3)
+        functions = image_functions(program)
+        if not functions:
+            self.skipTest("the program is no ELF file with a symbol table")
+        with open("/dev/full", "wb") as full:
+            cases = [
+                # what fails, the run, the error's kind, a part of the name of the function that raises it
+                ("a write to a full disk", lambda: self.run_converter(path, stdout=full), b"EInOutError",
+                 "N7tolvane15TBufferedOutput12RaiseFailure"),
+                ("an open refused", lambda: self.run_converter("db.dat", cwd=self.dir), b"EFOpenError",
+                 "N7tolvane3sys17FileOpenExclusive"),
+            ]
+            for what, failing, kind, function in cases:
+                with self.subTest(what):
+                    if kind == b"EFOpenError":
+                        self.hold(path)
+                    addresses = set()
+                    for _ in range(2):
+                        status, _, err = failing()
+                        self.assertEqual(status, 1)
+                        addresses.add(int(re.match(report_head(kind), err).group(1), 16))
+                    self.assertEqual(len(addresses), 1, addresses)
+                    address = addresses.pop()
+                    held = [name for start, end, name in functions if start <= address - 1 < end]
+                    self.assertTrue(any(function in name for name in held), f"{address:08X}: {held}")
 
     def test_file_size_limit(self):
         # Beyond the limit a write fails with EFBIG, instead of the signal that would end the run unreported.
@@ -398,6 +456,37 @@ class StandardOutputThatDoesNotBlock(TempDirTest):
         os.close(reader)
         self.assertEqual((status, err), (0, b""))
         self.assertEqual(out, expected)
+
+
+class StandardErrorThatDoesNotBlock(TempDirTest):
+    def test_report_through_a_full_pipe(self):
+        # Standard error in non-blocking mode, as it is when it shares its pipe with a standard output set so,
+        # and full when the report comes: the run waits until the pipe takes more, and the report arrives
+        # whole after what the pipe held.
+        path = self.big_db(3)
+        with open("/dev/full", "wb") as full:
+            expected = self.run_converter(path, stdout=full)
+            reader, writer = os.pipe()
+            os.set_blocking(writer, False)
+            held = 0
+            for size in (4096, 512, 64, 8, 1):  # until not one byte more fits
+                try:
+                    while True:
+                        held += os.write(writer, b"x" * size)
+                except BlockingIOError:
+                    pass
+            with subprocess.Popen(command() + [path], stdin=subprocess.DEVNULL, stdout=full, stderr=writer,
+                                  env=self.environment()) as proc:
+                os.close(writer)
+                time.sleep(0.3)  # the report meets the full pipe
+                err = b""
+                while chunk := os.read(reader, 65536):
+                    err += chunk
+                status = proc.wait(timeout=60)
+        os.close(reader)
+        self.assertEqual(expected[0], 1)
+        self.assertReport(expected[2], b"EInOutError", rb"I/O error 112")
+        self.assertEqual((status, err), (1, b"x" * held + expected[2]))
 
 
 if __name__ == "__main__":

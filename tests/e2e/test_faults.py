@@ -1,10 +1,11 @@
 """Faults injected into the built converter (tests/fault/FaultShim.cpp, preloaded), which only a whole process
-shows: standard output that takes a few bytes per write or is interrupted, into a real pipe; no memory even for
-the report of running out of it, at start. POSIX only; TOLVANE_FAULT_SHIM names the built shim. (Faults in a system call's result - a failed read, seek, open or
-lock, a converter that cannot be opened - are injected through the POSIX layer's table of calls, in
-tests/unit/PosixSystemTest.cpp.)"""
+shows: standard output, and standard error with a report, that take a few bytes per write or are interrupted,
+into a real pipe; no memory even for the report of running out of it, at start. POSIX only; TOLVANE_FAULT_SHIM
+names the built shim. (Faults in a system call's result - a failed read, seek, open or lock, a converter that
+cannot be opened - are injected through the POSIX layer's table of calls, in tests/unit/PosixSystemTest.cpp.)"""
 import os
 import shutil
+import subprocess
 import tempfile
 import unittest
 
@@ -31,9 +32,9 @@ class InjectedFaults(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.dir, True)
 
-    def run_with(self, **faults):
-        return run(self.db, env=environment(LD_PRELOAD=os.environ["TOLVANE_FAULT_SHIM"],
-                                            ASAN_OPTIONS="verify_asan_link_order=0", **faults))
+    def run_with(self, stdout=subprocess.PIPE, **faults):
+        return run(self.db, stdout=stdout, env=environment(LD_PRELOAD=os.environ["TOLVANE_FAULT_SHIM"],
+                                                           ASAN_OPTIONS="verify_asan_link_order=0", **faults))
 
     def test_output_that_takes_few_bytes_or_is_interrupted_loses_nothing(self):
         self.assertEqual(self.clean[0], 0)
@@ -42,6 +43,18 @@ class InjectedFaults(unittest.TestCase):
                        {"TOLVANE_FAULT_WRITE_MAX": "3", "TOLVANE_FAULT_WRITE_EINTR": "1"}):
             with self.subTest(**faults):
                 self.assertEqual(self.run_with(**faults), self.clean)
+
+    def test_report_through_standard_error_that_takes_few_bytes_or_is_interrupted(self):
+        # The report of a full disk, written through the same faults to standard error: whole, as from a run
+        # without them, the same address included.
+        with open("/dev/full", "wb") as full:
+            clean = run(self.db, stdout=full)
+            self.assertRegex(clean[2], b"^" + report_head(b"EInOutError") + rb"I/O error 112\.\r\n\r\n$")
+            for faults in ({"TOLVANE_FAULT_WRITE_MAX": "1"}, {"TOLVANE_FAULT_WRITE_MAX": "7"},
+                           {"TOLVANE_FAULT_WRITE_EINTR": "1"},
+                           {"TOLVANE_FAULT_WRITE_MAX": "3", "TOLVANE_FAULT_WRITE_EINTR": "1"}):
+                with self.subTest(**faults):
+                    self.assertEqual(self.run_with(stdout=full, TOLVANE_FAULT_WRITE_FD="2", **faults), clean)
 
     @unittest.skipIf(os.environ.get("TOLVANE_SANITIZED"), "the sanitizers' allocator stands in for malloc")
     def test_no_memory_even_for_the_report(self):

@@ -1,13 +1,15 @@
-// FaultShim.cpp - a preloaded library that makes the writes of a process to standard output, or its first
-// allocations, misbehave on request.
+// FaultShim.cpp - a preloaded library that makes the writes of a process to standard output or standard error,
+// or its first allocations, misbehave on request.
 //
 // Loaded with LD_PRELOAD into the converter by test_faults.py, for what only a whole process shows: the bytes
 // that reach a real pipe when the system takes a few of them per write or interrupts writes, and a process that
 // cannot have even the memory it holds back for the report of running out of it. (A fault in a system call's
 // result alone is injected through the POSIX layer's table of calls, in the unit tests.) Each fault is asked
 // for by an environment variable:
-//   TOLVANE_FAULT_WRITE_MAX=K        a write to standard output takes at most K bytes
-//   TOLVANE_FAULT_WRITE_EINTR=1      every other write to standard output is interrupted (EINTR) first
+//   TOLVANE_FAULT_WRITE_FD=N         the writes below are those to descriptor N: 1, standard output, by default,
+//                                    or 2, standard error
+//   TOLVANE_FAULT_WRITE_MAX=K        a write takes at most K bytes
+//   TOLVANE_FAULT_WRITE_EINTR=1      every other write is interrupted (EINTR) first
 //   TOLVANE_FAULT_MALLOC_FAIL=N      every allocation of exactly N bytes by malloc fails (ENOMEM); glibc's own
 //                                    malloc serves the others (not under AddressSanitizer)
 #include <dlfcn.h>
@@ -35,7 +37,8 @@ extern "C" ssize_t write(int Fd, const void* Buffer, size_t Count) {
   static const auto RealWrite = Next<ssize_t (*)(int, const void*, size_t)>("write");
   static const long Max = Setting("TOLVANE_FAULT_WRITE_MAX");
   static const bool Interrupt = Setting("TOLVANE_FAULT_WRITE_EINTR") == 1;
-  if (Fd != STDOUT_FILENO)
+  static const long Faulty = Setting("TOLVANE_FAULT_WRITE_FD") >= 0 ? Setting("TOLVANE_FAULT_WRITE_FD") : STDOUT_FILENO;
+  if (Fd != Faulty)
     return RealWrite(Fd, Buffer, Count);
   if (Interrupt && (GInterruptNext = !GInterruptNext) == false) {
     errno = EINTR;

@@ -35,7 +35,19 @@ TEST(CodePageOfLocaleTest, Cases) {
       {"zh", 936},
       {"zh_MO", 950},
       {"yue", 950},
+      {"yue_SG", 936},
       {"mn_CN", 65001},
+      // Languages Debian has no locale for, by the script they are written in: Arabic, or one of no ANSI code
+      // page (Chakma, Yi, N'Ko, Tifinagh, Vai).
+      {"lrc_IR", 1256},
+      {"mzn_IR", 1256},
+      {"prs_AF", 1256},
+      {"ccp_BD", 65001},
+      {"ii_CN", 65001},
+      {"nqo_GN", 65001},
+      {"shi_MA", 65001},
+      {"zgh_MA", 65001},
+      {"vai_LR", 65001},
       // Kurdish: Windows' is Central Kurdish in Arabic script; Kurmanji of Turkey is in Latin script, whose
       // letters (ş, ç, ê, î, û) 1254 holds; a script subtag decides over the territory.
       {"ku", 1256},

@@ -14,11 +14,15 @@
 namespace tolvane {
 namespace {
 
-// An error of any message, for the form of the report.
+// An error of any message and kind, for the form of the report; its long part the whole message, or the one
+// given.
 class TTestError : public Exception {
 public:
   TTestError(std::string Message, std::string Kind = "ETestError")
       : Exception(std::move(Message), nullptr), FKind(std::move(Kind)) {}
+  TTestError(std::string Message, std::size_t LongStart, std::size_t LongLength) : TTestError(std::move(Message)) {
+    SetLongPart(LongStart, LongLength);
+  }
   const char* ClassName() const override { return FKind.c_str(); }
 
 private:
@@ -121,13 +125,185 @@ TEST(ErrorReportTest, ReportsTooLongTakeAllTheirRoom) {
   }
 }
 
-// A name that is no UTF-8 cannot be cut between characters: of a run of continuation bytes, none stays.
-TEST(ErrorReportTest, ANameOfContinuationBytesIsCutWhole) {
-  const std::string Odd(300, '\x80');
-  EXPECT_EQ(Report(TTestError("I/O error 5", Odd), Odd),
-            "Exception ... in module ... at 00000000.\r\nI/O error 5.\r\n");
+// The shortening of a report as ErrorReport.h states it, written from those words over whole strings, for
+// the tests to compare the program's report with: a report that fits is whole; one that does not has its
+// names cut to MaxNameSize, then its message to the room left, in its long part where that part can take the
+// whole cut, else as a whole; a cut keeps the start and the end around "...", the end the odd byte, and no
+// piece of a character.
+namespace model {
+
+const std::string Mark = "...";
+
+// The characters of a text as UTF-8 reads it: each starts at a byte that continues none, or at the text's
+// start, and takes the bytes that continue it.
+std::vector<std::string> Characters(std::string_view Text) {
+  std::vector<std::string> Result;
+  for (const char Byte : Text) {
+    if (Result.empty() || (static_cast<unsigned char>(Byte) & 0xC0) != 0x80)
+      Result.emplace_back();
+    Result.back() += Byte;
+  }
+  return Result;
 }
 
+// Text in at most Size bytes: whole, or as many whole characters as fit in the first half of Size less the
+// mark, rounded down, then the mark, then as many whole characters of its end as fit in the rest.
+std::string CutTo(std::string_view Text, std::size_t Size) {
+  if (Text.size() <= Size)
+    return std::string(Text);
+  const std::vector<std::string> All = Characters(Text);
+  std::size_t StartRoom = (Size - Mark.size()) / 2, EndRoom = Size - Mark.size() - StartRoom;
+  std::string Start, End;
+  for (auto C = All.begin(); C != All.end() && C->size() <= StartRoom; StartRoom -= C->size(), ++C)
+    Start += *C;
+  for (auto C = All.rbegin(); C != All.rend() && C->size() <= EndRoom; EndRoom -= C->size(), ++C)
+    End.insert(0, *C);
+  return Start + Mark + End;
+}
+
+std::string Report(std::string_view Kind, std::string_view Module, std::string_view Message, std::size_t LongStart = 0,
+                   std::size_t LongLength = std::string::npos) {
+  const std::string Dot = !Message.empty() && Message.back() != '.' ? "." : "";
+  const auto Text = [&Dot](std::string_view K, std::string_view M, std::string_view Line) {
+    return "Exception " + std::string(K) + " in module " + std::string(M) + " at 00000000.\r\n" + std::string(Line) +
+           Dot + "\r\n";
+  };
+  if (Text(Kind, Module, Message).size() <= MaxReportSize)
+    return Text(Kind, Module, Message);
+  const std::string K = CutTo(Kind, MaxNameSize), M = CutTo(Module, MaxNameSize);
+  const std::size_t Room = MaxReportSize - Text(K, M, "").size();
+  if (Message.size() <= Room)
+    return Text(K, M, Message);
+  const std::size_t Over = Message.size() - Room;
+  LongStart = std::min(LongStart, Message.size());
+  LongLength = std::min(LongLength, Message.size() - LongStart);
+  if (LongLength < Over + Mark.size())
+    return Text(K, M, CutTo(Message, Room));
+  return Text(K, M,
+              std::string(Message.substr(0, LongStart)) +
+                  CutTo(Message.substr(LongStart, LongLength), LongLength - Over) +
+                  std::string(Message.substr(LongStart + LongLength)));
+}
+
+} // namespace model
+
+// The message line of a report, each byte as the rule gives it, at the edges of its room. With the kind
+// ETestError and the module Tolvane, the first line takes 53 bytes, and the message has 967 (1023, less its
+// dot and CR LF), or 968 when it ends in a dot of its own; Tolvanex leaves one byte fewer. Texts of two
+// letters show which bytes a cut keeps of each side.
+TEST(ErrorReportTest, ShorteningAtEveryEdge) {
+  const auto S = [](std::size_t Count, char Letter) { return std::string(Count, Letter); };
+  const std::string Fe = "\xD0\xA4", Wen = "\xE6\x96\x87", Smile = "\xF0\x9F\x98\x80";
+  const std::string Marked = "P" + S(98, 'p') + "Q"; // a long part of 100 bytes
+  struct TCase {
+    const char* What;
+    std::string Module, Message;
+    std::string Line; // the message line the report holds, without its CR LF
+    std::size_t LongStart = 0, LongLength = std::string::npos;
+  };
+  const TCase Cases[] = {
+      {"room - 1", "Tolvane", S(966, 'a'), S(966, 'a') + "."},
+      {"room", "Tolvane", S(967, 'a'), S(967, 'a') + "."},
+      {"room + 1, an even room: 482 bytes kept each side", "Tolvane", S(483, 'a') + S(485, 'b'),
+       S(482, 'a') + "..." + S(482, 'b') + "."},
+      {"room + 1, an odd room: the end keeps the odd byte", "Tolvanex", S(483, 'a') + S(484, 'b'),
+       S(481, 'a') + "..." + S(482, 'b') + "."},
+      {"a message ending in its dot, at its room", "Tolvane", S(484, 'a') + S(483, 'b') + ".",
+       S(484, 'a') + S(483, 'b') + "."},
+      {"a message ending in its dot, room + 1: the dot kept, none added", "Tolvane", S(484, 'a') + S(484, 'b') + ".",
+       S(482, 'a') + "..." + S(482, 'b') + "."},
+      // The start's cut at byte 482 falls in a two-byte letter, the end's in a three-byte one: both go whole.
+      {"cuts inside two- and three-byte characters", "Tolvane", S(481, 'a') + Fe + "xx" + Wen + S(480, 'b'),
+       S(481, 'a') + "..." + S(480, 'b') + "."},
+      {"a cut inside a four-byte character", "Tolvane", S(479, 'a') + Smile + S(485, 'b'),
+       S(479, 'a') + "..." + S(482, 'b') + "."},
+      {"cuts just after and just before a character, which stays", "Tolvane",
+       S(480, 'a') + Fe + "zzzz" + Fe + S(480, 'b'), S(480, 'a') + Fe + "..." + Fe + S(480, 'b') + "."},
+      // The long part takes the cut when the rest of the message leaves it room for the mark: 963 bytes of rest
+      // leave four, 964 three, 965 too few, and then the whole message is cut.
+      {"a long part left with the mark and its last byte", "Tolvane", S(463, 'x') + Marked + S(500, 'y'),
+       S(463, 'x') + "...Q" + S(500, 'y') + ".", 463, 100},
+      {"a long part left with the mark alone", "Tolvane", S(464, 'x') + Marked + S(500, 'y'),
+       S(464, 'x') + "..." + S(500, 'y') + ".", 464, 100},
+      {"a long part too short for the cut: the whole message cut", "Tolvane", S(465, 'x') + Marked + S(500, 'y'),
+       S(465, 'x') + "P" + S(16, 'p') + "..." + S(482, 'y') + ".", 465, 100},
+      {"a long part that runs past the message's end: up to the end", "Tolvane", S(100, 'x') + S(900, 'y'),
+       S(100, 'x') + S(432, 'y') + "..." + S(432, 'y') + ".", 100, 5000},
+      {"a long part that starts past the message's end: none, the whole message cut", "Tolvane", S(1000, 'x'),
+       S(482, 'x') + "..." + S(482, 'x') + ".", 5000, 10},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    const std::string Text = Report(TTestError(C.Message, C.LongStart, C.LongLength), C.Module);
+    const std::string Head = "Exception ETestError in module " + C.Module + " at 00000000.\r\n";
+    EXPECT_EQ(Text, Head + C.Line + "\r\n");
+    EXPECT_EQ(Text, model::Report("ETestError", C.Module, C.Message, C.LongStart, C.LongLength));
+  }
+}
+
+// The names, whole in a report that fits and cut in one that does not, and the longest path.
+TEST(ErrorReportTest, NamesAndPathsAtTheirEdges) {
+  const auto S = [](std::size_t Count, char Letter) { return std::string(Count, Letter); };
+  const std::string Halves = S(150, 'a') + S(150, 'b'), Cut = S(126, 'a') + "..." + S(127, 'b');
+  const std::string Path = "/" + S(2047, 'a') + S(2047, 'b'); // PATH_MAX less its zero byte
+  const std::string Odd(600, '\x80');                         // continuation bytes only, no UTF-8
+  struct TCase {
+    std::string Kind, Module, Message, Expected;
+  };
+  const TCase Cases[] = {
+      // A report that fits is whole, however long its names: here of 950 bytes, and of 1023.
+      {S(400, 'k'), S(500, 'm'), "I/O error 5",
+       "Exception " + S(400, 'k') + " in module " + S(500, 'm') + " at 00000000.\r\nI/O error 5.\r\n"},
+      {Halves, "Tolvane", S(677, 'm'),
+       "Exception " + Halves + " in module Tolvane at 00000000.\r\n" + S(677, 'm') + ".\r\n"},
+      // One byte more, and a name longer than 256 bytes keeps 256: 126 of its start and 127 of its end.
+      {Halves, "Tolvane", S(678, 'm'),
+       "Exception " + Cut + " in module Tolvane at 00000000.\r\n" + S(678, 'm') + ".\r\n"},
+      {"ETestError", S(600, 'a') + S(600, 'b'), "I/O error 5",
+       "Exception ETestError in module " + Cut + " at 00000000.\r\nI/O error 5.\r\n"},
+      // The message has the room left, here 721 bytes; a name of 256 bytes stays whole.
+      {S(256, 'k'), "Tolvane", S(500, 'm') + S(500, 'n'),
+       "Exception " + S(256, 'k') + " in module Tolvane at 00000000.\r\n" + S(359, 'm') + "..." + S(359, 'n') +
+           ".\r\n"},
+      // A name that is no UTF-8 cannot be cut between characters: of a run of continuation bytes, none stays.
+      {Odd, Odd, "I/O error 5", "Exception ... in module ... at 00000000.\r\nI/O error 5.\r\n"},
+  };
+  for (const TCase& C : Cases)
+    EXPECT_EQ(Report(TTestError(C.Message, C.Kind), C.Module), C.Expected);
+  // The longest path, in 966 bytes of message room: its 462 first bytes and its 463 last.
+  EXPECT_EQ(Report(EFOpenError(Path, "Permission denied", nullptr)),
+            "Exception EFOpenError in module Tolvane at 00000000.\r\nCannot open file \"/" + S(461, 'a') + "..." +
+                S(463, 'b') + "\". Permission denied.\r\n");
+}
+
+// Every message size from below its room to past it, for odd and even rooms, in texts of one-byte letters
+// and of characters of every length, with no long part, a long part at the start, inside, at the end, and of
+// every size around the cut it must take: the report is the one the rule gives.
+TEST(ErrorReportTest, ShorteningAsTheRuleSays) {
+  std::string Wide;
+  while (Wide.size() < 1100)
+    Wide += "\xD0\xA4\xE6\x96\x87\xF0\x9F\x98\x80-";
+  const std::string Plain = std::string(550, 'a') + std::string(550, 'b');
+  for (const std::string_view Module : {"Tolvane", "Tolvanex"}) {
+    for (const std::string_view Letters : {std::string_view(Plain), std::string_view(Wide)}) {
+      for (std::size_t Size = 955; Size <= 980; ++Size) {
+        for (const bool Dot : {false, true}) {
+          std::string Message(Letters.substr(Letters.size() - Size));
+          if (Dot)
+            Message.back() = '.';
+          const std::pair<std::size_t, std::size_t> LongParts[] = {
+              {0, std::string::npos}, {0, 20}, {Size - 20, 20}, {400, 8}, {400, 10}, {400, 12}, {400, 14}, {400, 30}};
+          for (const auto& [Start, Length] : LongParts) {
+            SCOPED_TRACE(testing::Message() << Module << ", " << Size << " bytes, long part " << Start << "+" << Length
+                                            << (Letters == Wide ? ", wide" : ""));
+            EXPECT_EQ(Report(TTestError(Message, Start, Length), Module),
+                      model::Report("ETestError", Module, Message, Start, Length));
+          }
+        }
+      }
+    }
+  }
+}
 // A C++ exception of another kind than the program's own is reported with its type's name, as C++ writes it,
 // and its text; std::bad_alloc as running out of memory.
 namespace other {

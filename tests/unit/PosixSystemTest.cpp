@@ -10,6 +10,7 @@
 #include "Tolvane/Converter.h"
 #include "Tolvane/ErrorReport.h"
 #include "Tolvane/FeedFormat.h"
+#include "WindowsTables.h"
 #include "errors/Exceptions.h"
 #include "platform/System.h"
 #include "platform/posix/SystemCalls.h"
@@ -33,7 +34,9 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,12 +59,14 @@ private:
   const TSystemCalls FSaved = SystemCalls;
 };
 
-// Each scripted step answers one write(): a byte count (at most what was offered) or -errno.
+// Each scripted step answers one write(): a byte count (at most what was offered) or -errno. The descriptor
+// written to and the one waited for must be the one the test expects.
 std::deque<long> GScript;
 std::string GWritten;
-int GPolls = 0;
+int GPolls = 0, GExpectedFd = STDOUT_FILENO;
 
-ssize_t ScriptedWrite(int, const void* Data, std::size_t Count) {
+ssize_t ScriptedWrite(int Fd, const void* Data, std::size_t Count) {
+  EXPECT_EQ(Fd, GExpectedFd);
   const long Step = GScript.empty() ? static_cast<long>(Count) : GScript.front();
   if (!GScript.empty())
     GScript.pop_front();
@@ -77,7 +82,7 @@ ssize_t ScriptedWrite(int, const void* Data, std::size_t Count) {
 int CountedPoll(pollfd* Fds, nfds_t Count, int) {
   ++GPolls;
   EXPECT_EQ(Count, 1u);
-  EXPECT_EQ(Fds[0].fd, STDOUT_FILENO);
+  EXPECT_EQ(Fds[0].fd, GExpectedFd);
   EXPECT_EQ(Fds[0].events, POLLOUT);
   Fds[0].revents = POLLOUT;
   return 1;
@@ -90,6 +95,7 @@ protected:
     GScript.clear();
     GWritten.clear();
     GPolls = 0;
+    GExpectedFd = STDOUT_FILENO;
     SystemCalls.write = ScriptedWrite;
     SystemCalls.poll = CountedPoll;
   }
@@ -115,6 +121,44 @@ TEST_F(StdOutputWriteOnceTest, OutputThatDoesNotBlockIsWaitedFor) {
   EXPECT_EQ(StdOutputWrite("abcd", 4), 0);
   EXPECT_EQ(GWritten, "abcd");
   EXPECT_EQ(GPolls, 2);
+}
+
+// A report reaches standard error whole through the same loop as standard output's writes: a write that a
+// signal interrupts is made again, what a short write leaves is offered again, and a full standard error that
+// does not block is waited for. A write that fails, or takes nothing, ends that write: the report's text and
+// the CR LF after it are two writes, and the second is made whatever became of the first.
+using StdErrorWriteTest = StdOutputWriteOnceTest;
+
+TEST_F(StdErrorWriteTest, ReportWholeThroughInterruptedShortAndFullWrites) {
+  GExpectedFd = STDERR_FILENO;
+  const std::string Report =
+      "Exception EInOutError in module Tolvane at 00001A2B.\r\n" + std::string(900, 'p') + "I/O error 112.\r\n";
+  const struct {
+    const char* What;
+    std::deque<long> Script;
+    std::string Written;
+    int Polls = 0;
+  } Cases[] = {
+      {"whole at once", {}, Report + "\r\n"},
+      {"interrupted", {-EINTR, -EINTR, 100, -EINTR, -EINTR}, Report + "\r\n"},
+      {"a byte at a time, and short", {1, 1, 1, 7, 500, 1}, Report + "\r\n"},
+      {"full", {-EAGAIN, 60, -EAGAIN, -EWOULDBLOCK, 3, -EINTR, -EAGAIN, 1}, Report + "\r\n", 4},
+      {"closed after 60 bytes", {60, -EPIPE}, Report.substr(0, 60) + "\r\n"},
+      {"taking nothing after 60 bytes", {60, 0}, Report.substr(0, 60) + "\r\n"},
+      {"failing at once, and then again", {-EIO, -EIO}, ""},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    GScript = C.Script;
+    GWritten.clear();
+    GPolls = 0;
+    TReportText Text;
+    Text.Append(Report);
+    EXPECT_EQ(WriteReport(Text), 1);
+    EXPECT_EQ(GWritten, C.Written);
+    EXPECT_EQ(GPolls, C.Polls);
+    EXPECT_TRUE(GScript.empty());
+  }
 }
 
 // A failed write, read or seek gives the I/O result code of its errno (ErrnoToIOResult.h): Windows' code of the
@@ -496,6 +540,99 @@ TEST(PosixCodePageTest, WindowsOnlyCharactersAtTheEndsOfEachRun) {
       GAddWindowsCharacters = true;
       EXPECT_EQ(Table.Character(Next), Library >= 0 ? Library : OfAnotherRun(Run.CodePage, Next)) << Outside;
     }
+  }
+}
+
+// The rows of the code pages' table that say what Windows alone defines in a double-byte code page, as this
+// test reads them: each USER_DEFINED range, and the code pages of the PRIVATE_USE rows.
+struct TUserDefinedRow {
+  int CodePage;
+  unsigned First, Last;
+};
+const std::vector<TUserDefinedRow> UserDefinedRows = {
+#define USER_DEFINED(CodePage, First, Last) {CodePage, First, Last},
+#include "codepages/CodePages.def"
+};
+const std::vector<int> PrivateUseRows = {
+#define PRIVATE_USE(CodePage, What) CodePage,
+#include "codepages/CodePages.def"
+};
+
+// Those rows against Windows' tables (tests/tables/WindowsTables.txt) and the C library's converters, so that a
+// row changed fails on every POSIX build, not only where Wine compares the systems. A pair that Windows alone
+// defines is one that Windows' table gives a character and the C library's converter none; each is in the
+// private use area. A user-defined range holds no other pair that Windows defines, pairs that Windows alone
+// defines lie on each of its four edges, and it can grow by no lead byte and no trail byte that would hold
+// the same; pairs that Windows alone defines outside every range are in a code page with a PRIVATE_USE row,
+// and such a row has them.
+TEST(PosixCodePageTest, UserDefinedRangesAreWhatWindowsAloneDefines) {
+  const std::map<int, test::TTableDigest> Windows = test::ReadWindowsTables();
+  for (const codepages::TCodePage& Page : codepages::All) {
+    if (Page.Kind != codepages::TKind::DoubleByte)
+      continue;
+    SCOPED_TRACE(Page.Number);
+    // Windows' character of each pair is this system's table's, which adds to the C library's what it lacks of
+    // Windows', once the pairs of each lead byte are seen to be Windows' own.
+    std::map<std::string, std::string> Pairs, Library;
+    ASSERT_TRUE(Windows.contains(Page.Number));
+    ASSERT_EQ(test::DigestOfThisSystem(Page.Number, &Pairs).Leads, Windows.at(Page.Number).Leads);
+    GAddWindowsCharacters = false;
+    test::DigestOfThisSystem(Page.Number, &Library);
+    GAddWindowsCharacters = true;
+    std::set<unsigned> Defined, Alone; // the pairs Windows defines, and those it alone defines
+    for (const auto& [Bytes, Unit] : Pairs) {
+      if (Unit == "-")
+        continue;
+      const auto Pair = static_cast<unsigned>(std::stoul(Bytes, nullptr, 16));
+      Defined.insert(Pair);
+      if (Library.at(Bytes) == "-") {
+        Alone.insert(Pair);
+        const unsigned long Code = std::stoul(Unit, nullptr, 16);
+        EXPECT_TRUE(Code >= 0xE000 && Code <= 0xF8FF) << Bytes << " is " << Unit << ", no private use";
+      }
+    }
+    // Pairs of lead bytes Lead1..Lead2 with trail bytes Trail1..Trail2: none that Windows defines but alone
+    // (Fits), and some that Windows alone defines (Holds).
+    struct TBox {
+      int Lead1, Lead2, Trail1, Trail2;
+    };
+    const auto Each = [](const TBox& Box, auto Visit) {
+      for (int Lead = std::max(Box.Lead1, 0); Lead <= std::min(Box.Lead2, 0xFF); ++Lead)
+        for (int Trail = std::max(Box.Trail1, 0); Trail <= std::min(Box.Trail2, 0xFF); ++Trail)
+          Visit(static_cast<unsigned>(Lead << 8 | Trail));
+    };
+    const auto Fits = [&](const TBox& Box) {
+      bool Result = true;
+      Each(Box, [&](unsigned Pair) { Result = Result && (!Defined.contains(Pair) || Alone.contains(Pair)); });
+      return Result;
+    };
+    const auto Holds = [&](const TBox& Box) {
+      bool Result = false;
+      Each(Box, [&](unsigned Pair) { Result = Result || Alone.contains(Pair); });
+      return Result;
+    };
+    std::set<unsigned> Outside = Alone;
+    for (const TUserDefinedRow& Row : UserDefinedRows) {
+      if (Row.CodePage != Page.Number)
+        continue;
+      SCOPED_TRACE(testing::Message() << std::hex << std::uppercase << "USER_DEFINED " << Row.First << "-" << Row.Last);
+      const int L1 = static_cast<int>(Row.First >> 8), L2 = static_cast<int>(Row.Last >> 8);
+      const int T1 = static_cast<int>(Row.First & 0xFF), T2 = static_cast<int>(Row.Last & 0xFF);
+      EXPECT_TRUE(Fits({L1, L2, T1, T2})) << "a pair of the range is no character Windows alone defines";
+      const TBox Edges[] = {{L1, L1, T1, T2}, {L2, L2, T1, T2}, {L1, L2, T1, T1}, {L1, L2, T2, T2}};
+      for (const TBox& Edge : Edges)
+        EXPECT_TRUE(Holds(Edge)) << "an edge of the range without a pair Windows alone defines";
+      const TBox Beyond[] = {
+          {L1 - 1, L1 - 1, T1, T2}, {L2 + 1, L2 + 1, T1, T2}, {L1, L2, T1 - 1, T1 - 1}, {L1, L2, T2 + 1, T2 + 1}};
+      for (const TBox& Next : Beyond)
+        EXPECT_FALSE(Fits(Next) && Holds(Next)) << "the range stops short of pairs Windows alone defines";
+      Each({L1, L2, T1, T2}, [&Outside](unsigned Pair) { Outside.erase(Pair); });
+    }
+    const bool PrivateUse =
+        std::find(PrivateUseRows.begin(), PrivateUseRows.end(), Page.Number) != PrivateUseRows.end();
+    EXPECT_EQ(!Outside.empty(), PrivateUse)
+        << Outside.size() << " pairs that Windows alone defines outside the user-defined ranges, from " << std::hex
+        << std::uppercase << (Outside.empty() ? 0 : *Outside.begin());
   }
 }
 

@@ -189,8 +189,8 @@ TOutputKind StdOutputKind() {
   return SystemCalls.isatty(STDOUT_FILENO) ? TOutputKind::Console : TOutputKind::Stream;
 }
 
-// What a write to standard output that failed with Error means. Apart, and cold, so that the write that
-// succeeded, once or twice a record, returns by a path of its own.
+// What a write to standard output or standard error that failed with Error means. Apart, and cold, so that the write
+// that succeeded, once or twice a record, returns by a path of its own.
 [[gnu::cold, gnu::noinline]] static TWriteResult FailedWrite(int Error) {
   // O_NONBLOCK, which a program sharing its output with others may set: the output is full for now.
   if (Error == EAGAIN || (EWOULDBLOCK != EAGAIN && Error == EWOULDBLOCK)) // one value on Linux
@@ -205,14 +205,25 @@ TWriteResult StdOutputWriteOnce(const char* Data, std::size_t Size) {
   return FailedWrite(errno);
 }
 
-void WaitForStdOutput() {
-  pollfd Output = {STDOUT_FILENO, POLLOUT, 0};
+// The same to standard error. Written out rather than made from one template with standard output's: so made,
+// standard output's write, on the hot path, took more instructions and no longer handed its failure on in a tail
+// call.
+TWriteResult StdErrorWriteOnce(const char* Data, std::size_t Size) {
+  const ssize_t Put = Uninterrupted([&] { return SystemCalls.write(STDERR_FILENO, Data, Size); });
+  if (Put >= 0)
+    return {static_cast<std::size_t>(Put)};
+  return FailedWrite(errno);
+}
+
+// Until the descriptor Fd, standard output's or standard error's, can take more.
+template <int Fd> static void WaitForOutput() {
+  pollfd Output = {Fd, POLLOUT, 0};
   Uninterrupted([&Output] { return SystemCalls.poll(&Output, 1, -1); });
 }
 
-void StdErrorWrite(const char* Data, std::size_t Size) {
-  Uninterrupted([&] { return SystemCalls.write(STDERR_FILENO, Data, Size); });
-}
+void WaitForStdOutput() { WaitForOutput<STDOUT_FILENO>(); }
+
+void WaitForStdError() { WaitForOutput<STDERR_FILENO>(); }
 
 // ---- Code pages ----
 

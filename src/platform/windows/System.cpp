@@ -230,12 +230,18 @@ void WaitForStdOutput() {
   // Never needed: the handles a program is given to write to block when they are full.
 }
 
-void StdErrorWrite(const char* Data, std::size_t Size) {
+TWriteResult StdErrorWriteOnce(const char* Data, std::size_t Size) {
   const HANDLE Error = ::GetStdHandle(STD_ERROR_HANDLE);
   if (Error == nullptr || Error == INVALID_HANDLE_VALUE)
-    return;
+    return {0, ERROR_INVALID_HANDLE};
   DWORD Put = 0;
-  ::WriteFile(Error, Data, static_cast<DWORD>(std::min<std::size_t>(Size, MAXDWORD)), &Put, nullptr);
+  if (!::WriteFile(Error, Data, static_cast<DWORD>(std::min<std::size_t>(Size, MAXDWORD)), &Put, nullptr))
+    return {0, LastSystemError()};
+  return {Put};
+}
+
+void WaitForStdError() {
+  // Never needed, as for standard output.
 }
 
 // ---- Code pages ----
