@@ -12,6 +12,7 @@ import re
 import shutil
 import signal
 import socket
+import struct
 import tempfile
 import threading
 import time
@@ -354,9 +355,11 @@ class BoundsTest(unittest.TestCase):
                 connection.request("GET", "/style.css")
                 self.assertEqual(connection.getresponse().status, 200)
                 connection.close()
-            # a client gone while its search waits on searchd
+            # a client gone while its search waits on searchd, its connection reset
             with socket.create_connection(("127.0.0.1", server.port)) as raw:
+                raw.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
                 raw.sendall(b"GET /api/search?q=gone HTTP/1.1\r\nHost: x\r\n\r\n")
+                time.sleep(0.2)
             self.assertIn('"/api/search?q=gone" closed', server.log_holding('"/api/search?q=gone" closed'))
             # stopped while a search waits on searchd: that search is answered, then the server ends
             thread = threading.Thread(target=ask)
