@@ -27,7 +27,8 @@ namespace {
 using namespace tolvane;
 using namespace tolvane::search;
 
-constexpr std::string_view Version = "tolvane-search 1.1.0";
+// The project's version, given by the build.
+constexpr std::string_view Version = "tolvane-search " TOLVANE_VERSION;
 
 constexpr std::string_view MainHelp = R"(Usage: tolvane-search COMMAND [OPTIONS]
 

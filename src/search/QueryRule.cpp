@@ -187,7 +187,8 @@ std::string TQueryRule::Mark(std::string_view Text, const TQuery& Query, char Op
       Spans.push_back({I, I, std::u32string(1, Class.Fold)});
       InWord = false;
       break;
-    case TCharKind::Separator: InWord = false; break;
+    case TCharKind::Separator:
+    default: InWord = false; break;
     }
   }
   const auto Found = [&Query](const std::u32string& Word) {

@@ -121,6 +121,7 @@ TEST(IndexCharacters, ReadsEveryFormOfEntry) {
       {0x4E00, TCharKind::Single, 0x4E00},      {0x4E02, TCharKind::Single, 0x4E02},
       {0x4E03, TCharKind::Separator, 0x4E03},   {0xFF76, TCharKind::Single, 0x30AB},
       {0x30000, TCharKind::Separator, 0x30000}, {0x10FFFF, TCharKind::Separator, 0x10FFFF},
+      {0x2603, TCharKind::Separator, 0x2603}, // in no list, nor near one
       {0x452, TCharKind::Letter, 0x452},        {0x2FFFF, TCharKind::Letter, 0x2FFFF},
   };
   for (const auto& Case : Cases) {

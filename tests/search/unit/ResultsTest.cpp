@@ -159,6 +159,10 @@ TEST(Results, MarksCarryOverToTheNameTheFeedCleaned) {
       // nothing found; the whole found
       {"plain.txt", "plain.txt", "plain.txt"},
       {"word", "\x02word\x03", "<mark>word</mark>"},
+      {"a\x01 b",
+       "\x02"
+       "a\x03 b",
+       "<mark>a</mark>\uFFFD b"}, // a blank of the index's text, met by another character first
       // texts that do not match up: the name without marks
       {"abc", "\x02xyz\x03", "abc"},
       {"ab",

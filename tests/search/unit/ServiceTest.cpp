@@ -230,6 +230,9 @@ TEST_F(TServiceFixture, PagesAskForAsManyMatchesAsTheyShow) {
   EXPECT_TRUE(Answer.Results[0].Share.Gone);
   Answer = Search("budget", 1, 0);
   EXPECT_EQ(Shown(Answer)[0], "office 1 Бюджет 2024.xls");
+  // a record number no file has (searchd's ids start at 1)
+  Index(0, "office") = {{{0, 100}}};
+  EXPECT_EQ(Shown(Search("budget", 1, 0)), std::vector<std::string>{"office 0 (gone)"});
   EXPECT_EQ(Shown(Answer)[3], "office 4 (gone)");
 
   Make({.MaxResults = 50});
