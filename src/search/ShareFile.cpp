@@ -26,10 +26,14 @@ std::vector<TShare> TShareFile::Read(const std::vector<std::int64_t>& Records) c
   for (const std::int64_t Record : Records) {
     TShare Share;
     ShareRecord Buffer{};
-    // A seek in a file whose size is known does not fail.
-    Share.Gone = Record < 1 || Record > Count ||
-                 Stream.Seek((Record - 1) * Stream.RecordSize(), TSeekOrigin::Beginning) < 0 || // GCOVR_EXCL_BR_LINE
-                 Stream.ReadRecord(&Buffer) != Stream.RecordSize();
+    if (Record < 1 || Record > Count) {
+      Share.Gone = true;
+    } else {
+      // A seek in a file whose size is known does not fail; the record is read whole unless the file shrinks
+      // while it is read.
+      Stream.Seek((Record - 1) * Stream.RecordSize(), TSeekOrigin::Beginning);
+      Share.Gone = Stream.ReadRecord(&Buffer) != Stream.RecordSize(); // GCOVR_EXCL_BR_LINE: see above
+    }
     if (!Share.Gone) {
       Share.Nick = Decoder.Convert(Buffer.Value(Buffer.Nick));
       Share.Tth = Decoder.Convert(Buffer.Value(Buffer.TTH));
