@@ -216,11 +216,26 @@ struct TListed {
   char32_t Code, Fold;
 };
 std::vector<TListed> Listed(std::string_view Key) {
-  const std::string Text = ShippedText();
-  const std::regex Setting(std::string(R"(\n\s*)") + std::string(Key) + R"(\s*=((?:[^\n]*\\\n)*[^\n]*))");
-  std::smatch Found;
-  EXPECT_TRUE(std::regex_search(Text, Found, Setting)) << Key;
-  std::string Value = std::regex_replace(Found[1].str(), std::regex(R"(\\\n|#[^\n]*)"), " ");
+  // The setting's lines: the one of the key, and those a backslash at the end of each joins to it.
+  std::stringstream Lines(ShippedText());
+  std::string Value;
+  bool Joined = false;
+  for (std::string Line; std::getline(Lines, Line);) {
+    const std::size_t Start = Line.find_first_not_of(" \t");
+    if (!Joined && (Start == std::string::npos || Line.compare(Start, Key.size(), Key) != 0 ||
+                    Line.find('=') == std::string::npos))
+      continue;
+    if (!Joined) {
+      if (!Value.empty())
+        break; // the first of the key's settings only
+      Line = Line.substr(Line.find('=') + 1);
+    }
+    Joined = !Line.empty() && Line.back() == '\\';
+    Value += (Joined ? Line.substr(0, Line.size() - 1) : Line) + " ";
+    if (!Joined)
+      break;
+  }
+  EXPECT_FALSE(Value.empty()) << Key;
   // Each entry: a character (U+hex, or one ASCII letter or digit), "..", "->", "/2".
   const std::string Char = R"((?:U\+([0-9A-F]+)|([0-9A-Za-z])))";
   const std::regex Entry("\\s*" + Char + "(?:\\.\\." + Char + ")?(?:->" + Char + "(?:\\.\\." + Char + ")?)?(/2)?\\s*");
