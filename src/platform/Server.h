@@ -23,6 +23,9 @@ void HoldStopSignals();
 // Wait for SIGINT or SIGTERM; returns the signal's number.
 int WaitForStop();
 
+// The path of this program's own file; empty where the system cannot tell it.
+std::string ProgramPath();
+
 // When the file was last changed, in nanoseconds since the epoch; nothing when it cannot be examined.
 std::optional<std::int64_t> FileModified(const std::string& Path);
 

@@ -111,9 +111,14 @@ TBatchResult TMariaDbLink::Send(const std::vector<std::string>& Statements, bool
   }
 }
 
-TMariaDbLinks::TMariaDbLinks(const std::vector<TSphinxQLAddress>& Searchds, TLinkTimeouts Timeouts) {
-  for (const TSphinxQLAddress& Address : Searchds)
-    FLinks.push_back(std::make_unique<TMariaDbLink>(Address, Timeouts));
+TMariaDbLinks::TMariaDbLinks(const std::vector<TSphinxQLAddress>& Searchds, TLinkTimeouts Timeouts)
+    : FSearchds(Searchds), FTimeouts(Timeouts), FLinks(Searchds.size()) {}
+
+TSphinxQL& TMariaDbLinks::Link(std::size_t Searchd, std::size_t Lane) {
+  auto& Lanes = FLinks[Searchd];
+  while (Lanes.size() <= Lane)
+    Lanes.push_back(std::make_unique<TMariaDbLink>(FSearchds[Searchd], FTimeouts));
+  return *Lanes[Lane];
 }
 
 } // namespace tolvane::search

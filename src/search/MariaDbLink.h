@@ -45,10 +45,12 @@ private:
 class TMariaDbLinks final : public TLinks {
 public:
   TMariaDbLinks(const std::vector<TSphinxQLAddress>& Searchds, TLinkTimeouts Timeouts);
-  TSphinxQL& Link(std::size_t Searchd) override { return *FLinks[Searchd]; }
+  TSphinxQL& Link(std::size_t Searchd, std::size_t Lane) override;
 
 private:
-  std::vector<std::unique_ptr<TMariaDbLink>> FLinks;
+  std::vector<TSphinxQLAddress> FSearchds;
+  TLinkTimeouts FTimeouts;
+  std::vector<std::vector<std::unique_ptr<TMariaDbLink>>> FLinks; // of each searchd, of each lane
 };
 
 } // namespace tolvane::search

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <charconv>
 #include <map>
+#include <set>
 #include <thread>
 
 namespace tolvane::search {
@@ -50,11 +51,97 @@ bool AgentUnreachable(std::string_view Error) {
 }
 
 bool DefaultIsStale(const TDatabase& Database) {
-  if (Database.IndexFile.empty())
-    return false;
   const auto Data = sys::FileModified(Database.Path);
-  const auto Index = sys::FileModified(Database.IndexFile);
-  return Data && Index && *Data > *Index;
+  for (const TPart& Part : Database.Parts) {
+    const auto Index = Part.IndexFile.empty() ? std::nullopt : sys::FileModified(Part.IndexFile);
+    if (Data && Index && *Data > *Index)
+      return true;
+  }
+  return false;
+}
+
+// One statement of a search and its SHOW META: of a database's part.
+struct TAsked {
+  std::size_t Database, Part;
+  std::string Statement;
+};
+
+// What the statements of one lane of one searchd came to.
+struct TLaneOutcome {
+  std::vector<TMatch> Matches;
+  std::int64_t Total = 0;
+  std::map<std::size_t, std::string> Failed; // database -> searchd's message
+  std::vector<std::size_t> Unreached;        // databases whose searchd could not be reached
+  std::string Down;                          // why, for the log
+};
+
+// The statements of one lane, one batch after another on its own connection: a statement that fails ends its
+// batch, so what came after it is sent again; one that failed for an agent that could not be reached is sent
+// again until the master answers it, within a bound.
+TLaneOutcome RunLane(const TServed& Served, const TSearchLimits& Limits, TSphinxQL& Link, std::vector<TAsked> Pending) {
+  TLaneOutcome Outcome;
+  const auto Deadline = std::chrono::steady_clock::now() + Limits.RetryFor;
+  std::chrono::milliseconds Pause{10};
+  while (!Pending.empty()) {
+    std::vector<std::string> Batch;
+    for (const TAsked& Asked : Pending) {
+      Batch.push_back(Asked.Statement);
+      Batch.push_back("SHOW META");
+    }
+    const TBatchResult Result = Link.Batch(Batch);
+    std::size_t Done = 0; // statements of Pending answered, or failed for good
+    bool Again = false;
+    for (; Done < Pending.size(); ++Done) {
+      const TAsked& Asked = Pending[Done];
+      if (Result.Results.size() <= 2 * Done)
+        break; // not answered: its batch ended before it
+      const TStatementResult& Select = Result.Results[2 * Done];
+      if (!Select.Error.empty()) {
+        Again = AgentUnreachable(Select.Error) && std::chrono::steady_clock::now() < Deadline;
+        if (!Again) {
+          Outcome.Failed[Asked.Database] = Select.Error;
+          ++Done;
+        }
+        break;
+      }
+      if (Result.Results.size() <= 2 * Done + 1)
+        break;
+      const TStatementResult& Meta = Result.Results[2 * Done + 1];
+      if (!Meta.Error.empty()) {
+        Outcome.Failed[Asked.Database] = Meta.Error;
+        continue;
+      }
+      // A part's ids count its own records: its first record is the database's FirstRecord + 1.
+      const std::int64_t Before = Served.Databases[Asked.Database].Parts[Asked.Part].FirstRecord;
+      for (const auto& Row : Select.Rows)
+        if (Row.size() >= 2)
+          Outcome.Matches.push_back({Asked.Database, Before + Integer(Row[0]), Integer(Row[1])});
+      for (const auto& Row : Meta.Rows)
+        if (Row.size() >= 2 && Row[0] == "total_found")
+          Outcome.Total += Integer(Row[1]);
+    }
+    Pending.erase(Pending.begin(), Pending.begin() + static_cast<std::ptrdiff_t>(Done));
+    if (Pending.empty())
+      break;
+    if (!Result.ConnectionError.empty()) {
+      for (const TAsked& Asked : Pending) {
+        Outcome.Failed[Asked.Database] = Result.ConnectionError;
+        Outcome.Unreached.push_back(Asked.Database);
+      }
+      Outcome.Down = Result.ConnectionError;
+      break;
+    }
+    if (Again) {
+      std::this_thread::sleep_for(Pause);
+      Pause = std::min(Pause * 2, std::chrono::milliseconds{200});
+    } else if (Done == 0) {
+      // Neither answered nor failed: searchd ended the batch at this statement without a word of why. It fails
+      // alone; those after it are sent again.
+      Outcome.Failed[Pending.front().Database] = "searchd answered no result";
+      Pending.erase(Pending.begin());
+    }
+  }
+  return Outcome;
 }
 
 } // namespace
@@ -74,10 +161,12 @@ TSearchAnswer TSearchService::Search(const TSearchRequest& Request, TLinks& Link
   const std::size_t Offset = (Request.Page - 1) * FLimits.PageSize;
   const std::size_t Need = std::min(Offset + FLimits.PageSize, FLimits.MaxResults);
 
-  // Each database's query by its own index's rule.
+  // Each database's query by its own index's rule, one statement for each part that serves it.
   std::vector<std::size_t> Searched;
-  std::vector<std::string> Statements(FServed.Databases.size());
   std::vector<TQuery> Queries(FServed.Databases.size());
+  // For each searchd, its lanes: the statements sent on one connection. Lane K holds part K of every database
+  // of that searchd that has one, so that the parts of a database are searched at once, each on its own.
+  std::vector<std::vector<std::vector<TAsked>>> Lanes(FServed.Searchds.size());
   bool TooLong = false;
   for (std::size_t D = 0; D < FServed.Databases.size(); ++D) {
     if (Request.Database && *Request.Database != D)
@@ -89,10 +178,16 @@ TSearchAnswer TSearchService::Search(const TSearchRequest& Request, TLinks& Link
       continue;
     Searched.push_back(D);
     Queries[D] = Query;
-    Statements[D] = "SELECT id, WEIGHT() FROM " + Database.Name + " WHERE MATCH(" + SqlString(Query.Match) +
-                    ") ORDER BY WEIGHT() DESC, id ASC LIMIT 0, " + std::to_string(Need) +
-                    " OPTION max_matches=" + std::to_string(std::max<std::size_t>(Need, 1)) +
-                    ", max_query_time=" + std::to_string(FLimits.QueryTimeMs);
+    auto& OfSearchd = Lanes[Database.Searchd];
+    OfSearchd.resize(std::max(OfSearchd.size(), Database.Parts.size()));
+    for (std::size_t K = 0; K < Database.Parts.size(); ++K)
+      OfSearchd[K].push_back(
+          {D, K,
+           "SELECT id, WEIGHT() FROM " + Database.Parts[K].Index + " WHERE MATCH(" + SqlString(Query.Match) +
+               ") ORDER BY WEIGHT() DESC, id ASC LIMIT 0, " + std::to_string(Need) +
+               " OPTION max_matches=" + std::to_string(std::max<std::size_t>(Need, 1)) +
+               ", max_query_time=" + std::to_string(FLimits.QueryTimeMs) +
+               (Database.Parts[K].GlobalIdf ? ", global_idf=1" : "")});
   }
   if (TooLong) {
     Answer.Status = TSearchAnswer::TStatus::TooLong;
@@ -103,80 +198,40 @@ TSearchAnswer TSearchService::Search(const TSearchRequest& Request, TLinks& Link
     return Answer;
   }
 
-  // One batch for each searchd: each database's query and its SHOW META. A statement that fails ends its batch,
-  // so what came after it is sent again; one that failed for an agent that could not be reached is sent again
-  // until the master answers it, within a bound.
+  // Every lane of every searchd at once, each on its own connection: the first here, the others in threads of
+  // their own.
+  std::vector<std::pair<TSphinxQL*, std::vector<TAsked>*>> Runs;
+  for (std::size_t S = 0; S < Lanes.size(); ++S)
+    for (std::size_t K = 0; K < Lanes[S].size(); ++K)
+      if (!Lanes[S][K].empty())
+        Runs.push_back({&Links.Link(S, K), &Lanes[S][K]});
+  std::vector<TLaneOutcome> Outcomes(Runs.size());
+  {
+    std::vector<std::jthread> Threads;
+    for (std::size_t R = 1; R < Runs.size(); ++R)
+      Threads.emplace_back(
+          [&, R] { Outcomes[R] = RunLane(FServed, FLimits, *Runs[R].first, std::move(*Runs[R].second)); });
+    Outcomes[0] = RunLane(FServed, FLimits, *Runs[0].first, std::move(*Runs[0].second));
+  }
   std::vector<std::vector<TMatch>> Matches(FServed.Databases.size());
   std::map<std::size_t, std::string> Failed; // database -> searchd's message
-  std::vector<std::size_t> Unreached;        // databases whose searchd could not be reached
-
-  for (std::size_t S = 0; S < FServed.Searchds.size(); ++S) {
-    std::vector<std::size_t> Pending;
-    for (const std::size_t D : Searched)
-      if (FServed.Databases[D].Searchd == S)
-        Pending.push_back(D);
-    const auto Deadline = std::chrono::steady_clock::now() + FLimits.RetryFor;
-    std::chrono::milliseconds Pause{10};
-    while (!Pending.empty()) {
-      std::vector<std::string> Batch;
-      for (const std::size_t D : Pending) {
-        Batch.push_back(Statements[D]);
-        Batch.push_back("SHOW META");
-      }
-      const TBatchResult Result = Links.Link(S).Batch(Batch);
-      std::size_t Done = 0; // databases of Pending answered, or failed for good
-      bool Again = false;
-      for (; Done < Pending.size(); ++Done) {
-        const std::size_t D = Pending[Done];
-        if (Result.Results.size() <= 2 * Done)
-          break; // not answered: its batch ended before it
-        const TStatementResult& Select = Result.Results[2 * Done];
-        if (!Select.Error.empty()) {
-          Again = AgentUnreachable(Select.Error) && std::chrono::steady_clock::now() < Deadline;
-          if (!Again) {
-            Failed[D] = Select.Error;
-            ++Done;
-          }
-          break;
-        }
-        if (Result.Results.size() <= 2 * Done + 1)
-          break;
-        const TStatementResult& Meta = Result.Results[2 * Done + 1];
-        if (!Meta.Error.empty()) {
-          Failed[D] = Meta.Error;
-          continue;
-        }
-        for (const auto& Row : Select.Rows)
-          if (Row.size() >= 2)
-            Matches[D].push_back({D, Integer(Row[0]), Integer(Row[1])});
-        for (const auto& Row : Meta.Rows)
-          if (Row.size() >= 2 && Row[0] == "total_found")
-            Answer.Total += Integer(Row[1]);
-      }
-      Pending.erase(Pending.begin(), Pending.begin() + static_cast<std::ptrdiff_t>(Done));
-      if (Pending.empty())
-        break;
-      if (!Result.ConnectionError.empty()) {
-        for (const std::size_t D : Pending)
-          Failed[D] = Result.ConnectionError;
-        Unreached.insert(Unreached.end(), Pending.begin(), Pending.end());
-        Answer.Log.push_back("searchd " + FServed.Searchds[S].Text() + ": " + Result.ConnectionError);
-        break;
-      }
-      if (Again) {
-        std::this_thread::sleep_for(Pause);
-        Pause = std::min(Pause * 2, std::chrono::milliseconds{200});
-      } else if (Done == 0) {
-        // Neither answered nor failed: searchd ended the batch at this database's statements without a word of
-        // why. It fails alone; those after it are sent again.
-        Failed[Pending.front()] = "searchd answered no result";
-        Pending.erase(Pending.begin());
-      }
-    }
+  std::set<std::size_t> Unreached;           // databases whose searchd could not be reached
+  std::set<std::string> Down;
+  for (std::size_t R = 0; R < Outcomes.size(); ++R) {
+    TLaneOutcome& Outcome = Outcomes[R];
+    for (const TMatch& Match : Outcome.Matches)
+      Matches[Match.Database].push_back(Match);
+    Answer.Total += Outcome.Total;
+    Failed.merge(Outcome.Failed);
+    Unreached.insert(Outcome.Unreached.begin(), Outcome.Unreached.end());
+    if (!Outcome.Down.empty())
+      Down.insert("searchd " + FServed.Searchds[FServed.Databases[Outcome.Unreached.front()].Searchd].Text() + ": " +
+                  Outcome.Down);
   }
+  Answer.Log.insert(Answer.Log.end(), Down.begin(), Down.end());
   for (const auto& [D, Message] : Failed) {
     const std::string& Name = FServed.Databases[D].Name;
-    const bool Unreachable = std::find(Unreached.begin(), Unreached.end(), D) != Unreached.end();
+    const bool Unreachable = Unreached.count(D) != 0;
     Answer.Errors.push_back({Name, Unreachable ? "its search server does not answer" : PlainWords(Message)});
     if (!Unreachable)
       Answer.Log.push_back("database " + Name + ": " + Message);
@@ -251,9 +306,10 @@ TSearchAnswer TSearchService::Search(const TSearchRequest& Request, TLinks& Link
       }
       if (Shown.empty())
         continue;
+      // Its first part's index, whose settings every part has.
       const TBatchResult Result =
-          Links.Link(Database.Searchd)
-              .Batch({"CALL SNIPPETS((" + Texts + "), '" + Database.Name + "', " + SqlString(Queries[D].Marking) +
+          Links.Link(Database.Searchd, 0)
+              .Batch({"CALL SNIPPETS((" + Texts + "), '" + Database.Parts[0].Index + "', " + SqlString(Queries[D].Marking) +
                       ", '" + MarkOpen + "' AS before_match, '" + MarkClose +
                       "' AS after_match, 0 AS limit, 0 AS limit_passages, 0 AS limit_words, "
                       "'none' AS html_strip_mode, 1 AS query_mode, 0 AS allow_empty)"});
@@ -277,7 +333,7 @@ TSearchAnswer TSearchService::Search(const TSearchRequest& Request, TLinks& Link
 bool TSearchService::Healthy(TLinks& Links, std::vector<std::string>& Log) const {
   bool Healthy = true;
   for (std::size_t S = 0; S < FServed.Searchds.size(); ++S) {
-    const TBatchResult Result = Links.Link(S).Batch({"SHOW STATUS LIKE 'uptime'"});
+    const TBatchResult Result = Links.Link(S, 0).Batch({"SHOW STATUS LIKE 'uptime'"});
     if (Result.Results.empty() || !Result.Results[0].Error.empty()) {
       Healthy = false;
       Log.push_back("searchd " + FServed.Searchds[S].Text() + ": " +

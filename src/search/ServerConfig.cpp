@@ -4,8 +4,10 @@
 #include "codepages/CodePages.h"
 #include "errors/Exceptions.h"
 #include "search/ShareFile.h"
+#include "BigDB/ShareRecord.h"
 
 #include <cctype>
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -24,19 +26,27 @@ std::optional<int> Number(std::string_view Text) {
   return Value;
 }
 
-// The words of a command as the shell splits them; nothing where it holds what the shell would do more with
-// than split it (a pipe, a redirection, an expansion, a list of commands).
-std::optional<std::vector<std::string>> ShellWords(std::string_view Command) {
-  std::vector<std::string> Words;
+// The commands of a pipeline and their words, as the shell splits them; nothing where it holds what the shell
+// would do more with than split it (a redirection, an expansion, a list of commands).
+std::optional<std::vector<std::vector<std::string>>> ShellPipeline(std::string_view Command) {
+  std::vector<std::vector<std::string>> Commands(1);
   std::string Word;
   bool InWord = false;
+  const auto EndWord = [&] {
+    if (InWord)
+      Commands.back().push_back(std::move(Word));
+    Word.clear();
+    InWord = false;
+  };
   for (std::size_t I = 0; I < Command.size(); ++I) {
     const char C = Command[I];
     if (C == ' ' || C == '\t') {
-      if (InWord)
-        Words.push_back(std::move(Word));
-      Word.clear();
-      InWord = false;
+      EndWord();
+    } else if (C == '|') {
+      EndWord();
+      if (Commands.back().empty()) // "||", or a pipe with nothing before it
+        return std::nullopt;
+      Commands.emplace_back();
     } else if (C == '\'') {
       const std::size_t End = Command.find('\'', I + 1);
       if (End == std::string_view::npos)
@@ -61,16 +71,28 @@ std::optional<std::vector<std::string>> ShellWords(std::string_view Command) {
         return std::nullopt;
       Word += Command[++I];
       InWord = true;
-    } else if (std::string_view("|&;<>()$`*?[]{}~#!").find(C) != std::string_view::npos) {
+    } else if (std::string_view("&;<>()$`*?[]{}~#!").find(C) != std::string_view::npos) {
       return std::nullopt;
     } else {
       Word += C;
       InWord = true;
     }
   }
-  if (InWord)
-    Words.push_back(std::move(Word));
-  return Words;
+  EndWord();
+  if (Commands.back().empty())
+    return std::nullopt;
+  return Commands;
+}
+
+// A number of a command's words ("+1", "3350"), from First on; nothing for another word.
+std::optional<std::int64_t> WordNumber(std::string_view Word, std::size_t First = 0) {
+  std::int64_t Value = 0;
+  if (Word.size() <= First)
+    return std::nullopt;
+  const auto [End, Error] = std::from_chars(Word.data() + First, Word.data() + Word.size(), Value);
+  if (Error != std::errc() || End != Word.data() + Word.size() || Value < 0)
+    return std::nullopt;
+  return Value;
 }
 
 bool IsAssignment(std::string_view Word) {
@@ -121,29 +143,50 @@ std::optional<TSphinxQLAddress> SphinxQLListener(std::string_view Listen) {
 }
 
 std::optional<TConverterCommand> ParseConverterCommand(std::string_view Command) {
-  const auto Words = ShellWords(Command);
-  if (!Words)
+  const auto Commands = ShellPipeline(Command);
+  if (!Commands || Commands->size() > 3)
     return std::nullopt;
+  // The converter: assignments, the program, the database.
+  const std::vector<std::string>& Words = Commands->back();
   std::size_t At = 0;
   std::map<std::string, std::string> Variables;
-  for (; At < Words->size() && IsAssignment((*Words)[At]); ++At) {
-    const std::string& Word = (*Words)[At];
-    Variables[Word.substr(0, Word.find('='))] = Word.substr(Word.find('=') + 1);
-  }
-  if (Words->size() - At != 2)
+  for (; At < Words.size() && IsAssignment(Words[At]); ++At)
+    Variables[Words[At].substr(0, Words[At].find('='))] = Words[At].substr(Words[At].find('=') + 1);
+  if (Words.size() - At != 2)
     return std::nullopt;
-  const std::string& Program = (*Words)[At];
+  const std::string& Program = Words[At];
   const std::size_t Slash = Program.rfind('/');
   if ((Slash == std::string::npos ? Program : Program.substr(Slash + 1)) != "Tolvane")
     return std::nullopt;
   TConverterCommand Converter;
-  Converter.Database = (*Words)[At + 1];
+  Converter.Database = Words[At + 1];
   // The first of the locale variables that is set and not empty, as the converter reads them.
   for (const char* Variable : {"LC_ALL", "LC_CTYPE", "LANG"})
     if (const auto Found = Variables.find(Variable); Found != Variables.end() && !Found->second.empty()) {
       Converter.Locale = Found->second;
       break;
     }
+  if (Commands->size() == 1)
+    return Converter;
+  // A part of whole records of the database, read into the converter's standard input:
+  // tail -c +FIRST_BYTE DATABASE [| head -c BYTES] | CONVERTER /dev/stdin
+  constexpr std::int64_t Size = sizeof(ShareRecord);
+  const std::vector<std::string>& Tail = Commands->front();
+  const auto First = Tail.size() == 4 && Tail[0] == "tail" && Tail[1] == "-c" && Tail[2][0] == '+'
+                         ? WordNumber(Tail[2], 1)
+                         : std::nullopt;
+  if (!First || *First < 1 || (*First - 1) % Size != 0 || Converter.Database != "/dev/stdin")
+    return std::nullopt;
+  Converter.Part = true;
+  Converter.Database = Tail[3];
+  Converter.FirstRecord = (*First - 1) / Size;
+  if (Commands->size() == 3) {
+    const std::vector<std::string>& Head = (*Commands)[1];
+    const auto Bytes = Head.size() == 3 && Head[0] == "head" && Head[1] == "-c" ? WordNumber(Head[2]) : std::nullopt;
+    if (!Bytes || *Bytes % Size != 0)
+      return std::nullopt;
+    Converter.Records = *Bytes / Size;
+  }
   return Converter;
 }
 
@@ -171,6 +214,75 @@ std::shared_ptr<const TQueryRule> MakeRule(const TSphinxConfig& Config, const TS
     return nullptr;
   return std::make_shared<const TQueryRule>(std::move(*Characters), RuleSettings(Config, Index));
 }
+
+namespace {
+
+// The name of the database an index named NAME_partK serves a part of; the index's own name otherwise.
+std::string PartsName(const std::string& Index) {
+  const std::size_t Mark = Index.rfind("_part");
+  if (Mark == std::string::npos || Mark == 0 || Mark + 5 == Index.size())
+    return Index;
+  for (std::size_t I = Mark + 5; I < Index.size(); ++I)
+    if (!std::isdigit(static_cast<unsigned char>(Index[I])))
+      return Index;
+  return Index.substr(0, Mark);
+}
+
+// The databases with the parts of each one joined into one, named as its parts are: PartOf gives each database's
+// name as a part (empty for one that is whole), Records its records (-1: the rest of its file). The parts of a
+// database follow one another, whole records without a gap, the last taking the rest.
+std::vector<TDatabase> JoinedParts(std::vector<TDatabase> Databases, const std::vector<std::string>& PartOf,
+                                   const std::vector<std::int64_t>& Records, std::vector<TProblem>& Problems) {
+  std::vector<TDatabase> Joined;
+  std::map<std::pair<std::size_t, std::string>, std::size_t> Place; // (searchd, name) -> its place in Joined
+  std::map<std::string, std::vector<std::int64_t>> Counts;           // name -> each part's records, in order
+  for (std::size_t D = 0; D < Databases.size(); ++D) {
+    if (PartOf[D].empty()) {
+      Joined.push_back(std::move(Databases[D]));
+      continue;
+    }
+    const auto [At, New] = Place.try_emplace({Databases[D].Searchd, PartOf[D]}, Joined.size());
+    Counts[PartOf[D]].push_back(Records[D]);
+    if (New) {
+      Joined.push_back(std::move(Databases[D]));
+      Joined.back().Name = PartOf[D];
+      continue;
+    }
+    TDatabase& Whole = Joined[At->second];
+    if (Whole.Path != Databases[D].Path || Whole.Locale != Databases[D].Locale)
+      Problems.push_back({"", 0, "index \"" + Databases[D].Parts[0].Index + "\" serves another database than the " +
+                                     "other parts of \"" + PartOf[D] + "\""});
+    Whole.Parts.push_back(Databases[D].Parts[0]);
+  }
+  for (TDatabase& Database : Joined) {
+    const auto Found = Counts.find(Database.Name);
+    if (Found == Counts.end())
+      continue;
+    // In the order of their records, which must follow one another.
+    std::vector<std::size_t> Order(Database.Parts.size());
+    for (std::size_t I = 0; I < Order.size(); ++I)
+      Order[I] = I;
+    std::sort(Order.begin(), Order.end(), [&](std::size_t A, std::size_t B) {
+      return Database.Parts[A].FirstRecord < Database.Parts[B].FirstRecord;
+    });
+    std::vector<TPart> Parts;
+    std::int64_t Next = 0;
+    bool Follow = true;
+    for (std::size_t K = 0; K < Order.size(); ++K) {
+      const std::int64_t Count = Found->second[Order[K]];
+      Follow = Follow && Database.Parts[Order[K]].FirstRecord == Next && (Count >= 0) == (K + 1 < Order.size());
+      Next += Count;
+      Parts.push_back(Database.Parts[Order[K]]);
+    }
+    if (!Follow)
+      Problems.push_back({"", 0, "the parts of \"" + Database.Name + "\" do not follow one another: their records " +
+                                     "must be whole, without a gap, the last taking the rest"});
+    Database.Parts = std::move(Parts);
+  }
+  return Joined;
+}
+
+} // namespace
 
 TServed ReadServed(const TServerOptions& Options, std::vector<TProblem>& Problems) {
   TServed Served;
@@ -241,12 +353,22 @@ TServed ReadServed(const TServerOptions& Options, std::vector<TProblem>& Problem
           Indexes.push_back({Configs[S], Section, S});
           Found = true;
         }
+      // A database served in parts is named by the name of its parts.
+      for (std::size_t S = 0; S < Configs.size() && !Found; ++S)
+        for (int Part = 1; const TSection* Section = Configs[S]->Find("index", Name + "_part" + std::to_string(Part));
+             ++Part) {
+          Indexes.push_back({Configs[S], Section, S});
+          Found = true;
+        }
       if (!Found && !Configs.empty())
         Problems.push_back({"", 0, "no configuration has an index " + Quoted(Name)});
     }
   }
 
   std::set<std::string> Names;
+  // Databases served in parts: the name of their parts, for each part.
+  std::vector<std::string> PartOf;
+  std::vector<std::int64_t> PartRecords; // the records of each part; -1: the rest of its database
   for (const auto& [Config, Index, Searchd] : Indexes) {
     const std::string& Name = Index->Name;
     const auto Problem = [&, Config = Config, Index = Index](int Line, std::string Message) {
@@ -259,6 +381,10 @@ TServed ReadServed(const TServerOptions& Options, std::vector<TProblem>& Problem
     TDatabase Database;
     Database.Name = Name;
     Database.Searchd = Searchd;
+    TPart Part;
+    Part.Index = Name;
+    std::int64_t Records = -1;
+    std::string Whole; // the database's name where this index serves a part of it
     const std::string Type = TypeOf(*Config, *Index);
     Database.Distributed = Type == "distributed";
     if (Type != "plain" && Type != "distributed") {
@@ -299,9 +425,15 @@ TServed ReadServed(const TServerOptions& Options, std::vector<TProblem>& Problem
       }
       Database.Locale = Converter->Locale;
       Database.Path = Converter->Database;
+      Part.FirstRecord = Converter->FirstRecord;
+      Records = Converter->Records;
+      if (Converter->Part)
+        Whole = PartsName(Name);
     }
     if (const auto Path = Config->Value(*Index, "path"); Path && Type == "plain")
-      Database.IndexFile = Path->Value + ".sph";
+      Part.IndexFile = Path->Value + ".sph";
+    Part.GlobalIdf = Config->Value(*Index, "global_idf").has_value();
+    Database.Parts = {Part};
 
     // The index's settings: its own, or those the option names.
     const TSphinxConfig* SettingsConfig = Config;
@@ -339,7 +471,10 @@ TServed ReadServed(const TServerOptions& Options, std::vector<TProblem>& Problem
       continue;
     }
     Served.Databases.push_back(std::move(Database));
+    PartOf.push_back(Whole);
+    PartRecords.push_back(Records);
   }
+  Served.Databases = JoinedParts(std::move(Served.Databases), PartOf, PartRecords, Problems);
   for (const auto* Given : {&Options.Databases, &Options.Settings})
     for (const auto& [Name, Value] : *Given)
       if (Names.count(Name) == 0)

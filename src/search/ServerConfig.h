@@ -12,6 +12,7 @@
 #include "search/SphinxConfig.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,9 +36,14 @@ struct TSphinxQLAddress {
 std::optional<TSphinxQLAddress> SphinxQLListener(std::string_view Listen);
 
 // An xmlpipe_command of the form "[VAR=VALUE ...] .../Tolvane DATABASE" in the shell's words: the locale that
-// the first set of LC_ALL, LC_CTYPE and LANG names, and the database's path. Nothing for another form.
+// the first set of LC_ALL, LC_CTYPE and LANG names, and the database's path. Or a part of whole records of a
+// database, "tail -c +FIRST_BYTE DATABASE [| head -c BYTES] | [VAR=VALUE ...] .../Tolvane /dev/stdin" (as
+// tolvane-search sphinx-conf writes it). Nothing for another form.
 struct TConverterCommand {
   std::string Locale, Database;
+  bool Part = false;           // a part of the database's records:
+  std::int64_t FirstRecord = 0; // from this one (from 0) on,
+  std::int64_t Records = -1;    // so many of them; -1: all the rest
 };
 std::optional<TConverterCommand> ParseConverterCommand(std::string_view Command);
 
@@ -47,14 +53,22 @@ TRuleSettings RuleSettings(const TSphinxConfig& Config, const TSection& Index);
 // cannot be read.
 std::shared_ptr<const TQueryRule> MakeRule(const TSphinxConfig& Config, const TSection& Index, std::string& Error);
 
+// An index that serves a database's records, all of them or a part (an index of tolvane-search sphinx-conf's parts).
+struct TPart {
+  std::string Index;
+  std::int64_t FirstRecord = 0; // the database's records before its own: its id 1 is record FirstRecord + 1
+  std::string IndexFile;        // its header file (PATH.sph), where the configuration says; else empty
+  bool GlobalIdf = false;       // it has a global IDF (global_idf), which the parts of a database share
+};
+
 struct TDatabase {
-  std::string Name;        // the index that serves it, by which it is named
+  std::string Name;        // the index that serves it, or the name of the parts that do (NAME_part1, ...)
   std::size_t Searchd = 0; // which searchd serves it
   std::string Path;        // the database file
   std::string Locale;
   int CodePage = 0;
   std::shared_ptr<const TQueryRule> Rule;
-  std::string IndexFile;    // the index's header file (PATH.sph), where the configuration says; else empty
+  std::vector<TPart> Parts; // in the order of their records
   bool Distributed = false; // served by agents: searchd makes no snippets of it
   std::shared_ptr<const TShareFile> File;
 };

@@ -28,11 +28,14 @@ public:
   virtual TBatchResult Batch(const std::vector<std::string>& Statements) = 0;
 };
 
-// The connections of one thread of the server, one for each searchd (by its number).
+// The connections of one thread of the server to each searchd (by its number): as many to each as it has lanes,
+// statements sent at once on connections of their own.
 class TLinks {
 public:
   virtual ~TLinks() = default;
-  virtual TSphinxQL& Link(std::size_t Searchd) = 0;
+  // The connection of a lane; one that is asked for the first time is made then. Asked for by one thread, and
+  // then used by as many threads as lanes, each its own.
+  virtual TSphinxQL& Link(std::size_t Searchd, std::size_t Lane) = 0;
 };
 
 } // namespace tolvane::search

@@ -79,6 +79,14 @@ int WaitForStop() {
   return Signal;
 }
 
+std::string ProgramPath() {
+  char Path[4096];
+  // Linux's name of the program's file; elsewhere there is none, and nothing is told.
+  const ssize_t Length = SystemCalls.readlink("/proc/self/exe", Path, sizeof Path);
+  return Length > 0 && static_cast<std::size_t>(Length) < sizeof Path ? std::string(Path, static_cast<std::size_t>(Length))
+                                                                      : std::string();
+}
+
 std::optional<std::int64_t> FileModified(const std::string& Path) {
   struct stat Info;
   if (SystemCalls.stat(Path.c_str(), &Info) != 0)

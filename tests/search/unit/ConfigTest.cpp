@@ -201,7 +201,6 @@ TEST(ServerConfig, ReadsTheConvertersCommandInTheShellsWords) {
       {"z9=1 Tolvane x.dat", "", "x.dat"},
       {"LC_ALL=C Tolvane \"a\\b.dat\"", "C", "a\\b.dat"}, // a backslash before no special character stays
       // Other forms: a pipe, a list, an expansion, another program, more arguments, an open quote.
-      {"tail -c +1 x.dat | LC_ALL=C Tolvane /dev/stdin", nullptr, nullptr},
       {"cd /srv && LC_ALL=C Tolvane x.dat", nullptr, nullptr},
       {"LC_ALL=C Tolvane $HOME/x.dat", nullptr, nullptr},
       {"LC_ALL=C Tolvane \"$HOME/x.dat\"", nullptr, nullptr},
@@ -301,7 +300,8 @@ TEST_F(TServedFixture, ServesTheFirstIndexOverEachSourceAndEveryIndexOfAgents) {
     EXPECT_EQ(Served.Databases[I].Locale, Expected[I].Locale);
     EXPECT_EQ(Served.Databases[I].CodePage, Expected[I].CodePage);
     EXPECT_EQ(Served.Databases[I].Path, Db);
-    EXPECT_EQ(Served.Databases[I].IndexFile, Expected[I].IndexFile);
+    ASSERT_EQ(Served.Databases[I].Parts.size(), 1u);
+    EXPECT_EQ(Served.Databases[I].Parts[0].IndexFile, Expected[I].IndexFile);
   }
 }
 
@@ -358,8 +358,7 @@ TEST_F(TServedFixture, ReportsEveryProblemBeforeServing) {
       {Source("a", "LC_ALL=C Tolvane " + Dir.Path().string()) + Index("x", "\tsource = a\n") + Searchd,
        {},
        "cannot be read"},
-      {Source("a", "tail -c +1 " + Db + " | LC_ALL=C Tolvane /dev/stdin") + Index("x", "\tsource = a\n") + Searchd,
-       {},
+      {Source("a", "tail -c 1 " + Db + " | LC_ALL=C Tolvane /dev/stdin") + Index("x", "\tsource = a\n") + Searchd, {},
        "is not of the form"},
       {Source("a", "Tolvane " + Db) + Index("x", "\tsource = a\n") + Searchd, {}, "names no locale"},
       {Good + Index("x", "\tsource = missing\n") + Searchd, {.Indexes = {"x"}}, "is not of the form"},

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@ public:
   std::vector<std::vector<std::string>> Sent;
 
   TBatchResult Batch(const std::vector<std::string>& Statements) override {
+    const std::lock_guard Lock(FMutex);
     Sent.push_back(Statements);
     TBatchResult Result;
     if (!Down.empty()) {
@@ -105,13 +107,17 @@ public:
     }
     return Result;
   }
+
+private:
+  std::mutex FMutex;
 };
 
 class TFakeLinks final : public TLinks {
 public:
   explicit TFakeLinks(std::size_t Count) : Searchds(Count) {}
   std::vector<TFakeSearchd> Searchds;
-  TSphinxQL& Link(std::size_t Searchd) override { return Searchds[Searchd]; }
+  // Every lane of a searchd is the same searchd, which takes one batch at a time.
+  TSphinxQL& Link(std::size_t Searchd, std::size_t) override { return Searchds[Searchd]; }
 };
 
 } // namespace tolvane::search::test

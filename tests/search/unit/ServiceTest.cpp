@@ -75,7 +75,7 @@ struct TServiceFixture : ::testing::Test {
       Served1.CodePage = 1251;
       Served1.Rule = Rule();
       Served1.File = std::make_shared<const TShareFile>(Served1.Path, 1251);
-      Served1.IndexFile = IndexFiles[Served.Databases.size()];
+      Served1.Parts = {{Served1.Name, 0, IndexFiles[Served.Databases.size()], false}};
       Served1.Distributed = Distributed && Served1.Name == "home";
       Served.Databases.push_back(std::move(Served1));
     }
