@@ -7,4 +7,9 @@ endif()
 function(tolvane_set_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
                                            -Wnon-virtual-dtor -Woverloaded-virtual)
+  # g++ 11 takes the fields that a designated initializer leaves out for forgotten ones, though each has its own
+  # default; g++ 12 no longer does.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 12)
+    target_compile_options(${target} PRIVATE -Wno-missing-field-initializers)
+  endif()
 endfunction()

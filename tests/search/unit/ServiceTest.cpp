@@ -118,9 +118,9 @@ std::vector<std::string> Shown(const TSearchAnswer& Answer) {
 }
 
 TEST_F(TServiceFixture, OneBatchForEachSearchdAndTheMatchesMergedByWeight) {
-  Index(0, "office") = {{{3, 200}, {1, 100}}, 2};
-  Index(0, "home") = {{{1, 300}}, 41};
-  Index(1, "remote") = {{{1, 150}}, 1};
+  Index(0, "office") = {.Matches = {{3, 200}, {1, 100}}, .Total = 2};
+  Index(0, "home") = {.Matches = {{1, 300}}, .Total = 41};
+  Index(1, "remote") = {.Matches = {{1, 150}}, .Total = 1};
   const TSearchAnswer Answer = Search("budget");
   ASSERT_EQ(Answer.Status, TSearchAnswer::TStatus::Answered);
   EXPECT_EQ(Answer.Total, 44);
@@ -145,9 +145,9 @@ TEST_F(TServiceFixture, OneBatchForEachSearchdAndTheMatchesMergedByWeight) {
 }
 
 TEST_F(TServiceFixture, ADatabaseThatFailsIsNamedAndTheOthersAreAnswered) {
-  Index(0, "office") = {{{3, 200}}, -1, "unknown local index 'office' in search request"};
-  Index(0, "home") = {{{1, 300}}};
-  Index(1, "remote") = {{{1, 150}}};
+  Index(0, "office") = {.Matches = {{3, 200}}, .Error = "unknown local index 'office' in search request"};
+  Index(0, "home") = {.Matches = {{1, 300}}};
+  Index(1, "remote") = {.Matches = {{1, 150}}};
   const TSearchAnswer Answer = Search("budget");
   EXPECT_EQ(Shown(Answer), (std::vector<std::string>{"home 1 Holiday budget.xls", "remote 1 Budget far.txt"}));
   ASSERT_EQ(Answer.Errors.size(), 1u);
@@ -171,23 +171,23 @@ TEST_F(TServiceFixture, AStatementAnAgentCouldNotAnswerIsSentAgainWithinABound) 
         "index office: agent 127.0.0.1:9313: failed to receive reply header",
         "index office: agent 127.0.0.1:9313: agent closed connection"}) {
     Links.Searchds[0].Sent.clear();
-    Index(0, "office") = {{{3, 200}}, -1, Lost, 3};
+    Index(0, "office") = {.Matches = {{3, 200}}, .Error = Lost, .FailTimes = 3};
     const TSearchAnswer Answer = Search("budget", 1, 0);
     EXPECT_TRUE(Answer.Errors.empty()) << Lost;
     EXPECT_EQ(Links.Searchds[0].Sent.size(), 4u + 1u) << Lost; // three failures, the answer, the marks
   }
   const std::string AgentDown = "index office: agent 127.0.0.1:9313: connect() failed: 111";
-  Index(0, "office") = {{{3, 200}}, -1, AgentDown, 3};
+  Index(0, "office") = {.Matches = {{3, 200}}, .Error = AgentDown, .FailTimes = 3};
   Links.Searchds[0].Sent.clear();
-  Index(0, "home") = {{{1, 100}}};
+  Index(0, "home") = {.Matches = {{1, 100}}};
   TSearchAnswer Answer = Search("budget", 1, 0);
   EXPECT_TRUE(Answer.Errors.empty());
   EXPECT_EQ(Shown(Answer), (std::vector<std::string>{"office 3 Budget draft.doc"}));
   EXPECT_EQ(Links.Searchds[0].Sent.size(), 4u + 1u); // three failures, the answer, the marks
 
   // An agent that stays down fails its database once the bound is past, and the others are answered.
-  Index(0, "office") = {{{3, 200}}, -1, AgentDown, -1};
-  Index(1, "remote") = {{{1, 150}}};
+  Index(0, "office") = {.Matches = {{3, 200}}, .Error = AgentDown};
+  Index(1, "remote") = {.Matches = {{1, 150}}};
   Make({.RetryFor = std::chrono::milliseconds(50)});
   Answer = Search("budget");
   ASSERT_EQ(Answer.Errors.size(), 1u);
@@ -196,7 +196,7 @@ TEST_F(TServiceFixture, AStatementAnAgentCouldNotAnswerIsSentAgainWithinABound) 
 }
 
 TEST_F(TServiceFixture, ASearchdThatDoesNotAnswer) {
-  Index(1, "remote") = {{{1, 150}}};
+  Index(1, "remote") = {.Matches = {{1, 150}}};
   Links.Searchds[0].Down = "Can't connect to server on '127.0.0.1' (111)";
   TSearchAnswer Answer = Search("budget");
   EXPECT_EQ(Answer.Status, TSearchAnswer::TStatus::Answered);
@@ -231,7 +231,7 @@ TEST_F(TServiceFixture, PagesAskForAsManyMatchesAsTheyShow) {
   Answer = Search("budget", 1, 0);
   EXPECT_EQ(Shown(Answer)[0], "office 1 Бюджет 2024.xls");
   // a record number no file has (searchd's ids start at 1)
-  Index(0, "office") = {{{0, 100}}};
+  Index(0, "office") = {.Matches = {{0, 100}}};
   EXPECT_EQ(Shown(Search("budget", 1, 0)), std::vector<std::string>{"office 0 (gone)"});
   EXPECT_EQ(Shown(Answer)[3], "office 4 (gone)");
 
@@ -250,7 +250,7 @@ TEST_F(TServiceFixture, NothingIsSentForNoWordNorForTooLongAQuery) {
 }
 
 TEST_F(TServiceFixture, ADatabaseFileThatCannotBeReadAndOneNewerThanItsIndex) {
-  Index(0, "home") = {{{2, 100}}};
+  Index(0, "home") = {.Matches = {{2, 100}}};
   Stale = true;
   TSearchAnswer Answer = Search("script", 1, 1);
   EXPECT_EQ(Answer.Stale, std::vector<std::string>{"home"});
@@ -270,7 +270,7 @@ TEST_F(TServiceFixture, WhatSearchdSaysOfAFailureInPlainWords) {
                {"index office: agent 10.0.0.3:9312: query timed out", "a search server of it does not answer"},
                {"index office: query too complex, not enough stack", "the search failed"}};
   for (const auto& Case : Cases) {
-    Index(0, "office") = {{}, -1, Case.Said};
+    Index(0, "office") = {.Matches = {}, .Error = Case.Said};
     const TSearchAnswer Answer = Search("budget", 1, 0);
     ASSERT_EQ(Answer.Errors.size(), 1u);
     EXPECT_EQ(Answer.Errors[0].Message, Case.Plain) << Case.Said;
@@ -278,9 +278,9 @@ TEST_F(TServiceFixture, WhatSearchdSaysOfAFailureInPlainWords) {
 }
 
 TEST_F(TServiceFixture, ABatchThatEndsWithoutAWordOrWithAFailedMeta) {
-  Index(0, "home") = {{{1, 100}}};
-  Index(0, "office") = {{{1, 100}}, -1, "", -1, test::TFakeIndex::TMeta::Missing};
-  Index(1, "remote") = {{{1, 50}}};
+  Index(0, "home") = {.Matches = {{1, 100}}};
+  Index(0, "office") = {.Matches = {{1, 100}}, .Meta = test::TFakeIndex::TMeta::Missing};
+  Index(1, "remote") = {.Matches = {{1, 50}}};
   TSearchAnswer Answer = Search("budget", 1, {});
   ASSERT_EQ(Answer.Errors.size(), 1u);
   EXPECT_EQ(Answer.Errors[0].Database, "office");
@@ -296,16 +296,16 @@ TEST_F(TServiceFixture, ABatchThatEndsWithoutAWordOrWithAFailedMeta) {
   EXPECT_EQ(Answer.Errors[0].Database, "office");
   EXPECT_EQ(Shown(Answer), (std::vector<std::string>{"home 1 Holiday budget.xls", "remote 1 Budget far.txt"}));
   // a meta of too few columns tells no total
-  Index(0, "office") = {{{1, 100}}, 7, "", -1, test::TFakeIndex::TMeta::OneColumn};
+  Index(0, "office") = {.Matches = {{1, 100}}, .Total = 7, .Meta = test::TFakeIndex::TMeta::OneColumn};
   EXPECT_EQ(Search("budget", 1, 0).Total, 0);
   // a row of too few columns is no match
-  Index(0, "office") = {{{1, 100}, {3, 50}}};
+  Index(0, "office") = {.Matches = {{1, 100}, {3, 50}}};
   Index(0, "office").OneColumn = true;
   EXPECT_TRUE(Search("budget", 1, 0).Results.empty());
 }
 
 TEST_F(TServiceFixture, MarksThatCannotBeHad) {
-  Index(0, "office") = {{{1, 100}, {3, 50}}};
+  Index(0, "office") = {.Matches = {{1, 100}, {3, 50}}};
   Links.Searchds[0].SnippetsError = "index office: snippets failed";
   TSearchAnswer Answer = Search("budget", 1, 0);
   EXPECT_EQ(Answer.Results.at(0).Marked.Text(), "Бюджет 2024.xls");
@@ -327,7 +327,7 @@ TEST_F(TServiceFixture, MarksThatCannotBeHad) {
 TEST_F(TServiceFixture, NamesOfADatabaseServedByAgentsAreMarkedHere) {
   Distributed = true;
   Make({});
-  Index(0, "home") = {{{1, 100}, {9, 50}}};
+  Index(0, "home") = {.Matches = {{1, 100}, {9, 50}}};
   const TSearchAnswer Answer = Search("holiday", 1, 1);
   EXPECT_EQ(Answer.Results.at(0).Marked.Text(), "<mark>Holiday</mark> budget.xls");
   EXPECT_TRUE(Answer.Results.at(1).Share.Gone);
@@ -349,7 +349,7 @@ TEST_F(TServiceFixture, ADatabaseFileNewerThanItsIndexFile) {
   Make({});
   std::filesystem::remove(Service->Served().Databases[1].Path);
   for (const char* Name : {"office", "home", "remote"})
-    Index(Name == std::string("remote") ? 1 : 0, Name) = {{{1, 100}}};
+    Index(Name == std::string("remote") ? 1 : 0, Name) = {.Matches = {{1, 100}}};
   EXPECT_EQ(Search("budget").Stale, std::vector<std::string>{"office"});
 }
 
@@ -392,12 +392,12 @@ TEST_F(TServiceFixture, RequestsThatCannotBeTakenAre400AndSendNothing) {
   }
   EXPECT_TRUE(Links.Searchds[0].Sent.empty());
   // an empty field or page is the default one
-  Index(0, "office") = {{{2, 100}}};
+  Index(0, "office") = {.Matches = {{2, 100}}};
   EXPECT_EQ(Get("/api/search", {{"q", "x"}, {"db", "office"}, {"field", ""}, {"page", ""}}).Status, 200);
 }
 
 TEST_F(TServiceFixture, HostileNamesAreTextOnThePageAndExactInTheJson) {
-  Index(0, "home") = {{{2, 400}, {3, 300}, {4, 200}, {5, 100}}};
+  Index(0, "home") = {.Matches = {{2, 400}, {3, 300}, {4, 200}, {5, 100}}};
   THttpResponse Page = Get("/", {{"q", "x"}, {"db", "home"}, {"unknown", "y"}});
   ASSERT_EQ(Page.Status, 200);
   for (const std::string Mark : {"<mark>", "</mark>"})
@@ -428,13 +428,13 @@ TEST_F(TServiceFixture, WhatThePageSaysOfItsResults) {
     Index(0, "office").Matches.push_back({Record, 100});
   Index(0, "office").Total = 1234;
   Stale = true;
-  Index(0, "home") = {{}, -1, "index home: agent 10.0.0.3:9312: query timed out"};
+  Index(0, "home") = {.Matches = {}, .Error = "index home: agent 10.0.0.3:9312: query timed out"};
   const auto Json = nlohmann::json::parse(Get("/api/search", {{"q", "budget"}}).Body);
   EXPECT_EQ(Json["errors"],
             nlohmann::json::parse(R"([{"database": "home", "message": "a search server of it does not answer"}])"));
   EXPECT_EQ(Json["results"][1]["ext"], "txt");
   // a name without an extension
-  Index(1, "remote") = {{{2, 10}}};
+  Index(1, "remote") = {.Matches = {{2, 10}}};
   const std::string Readme = Get("/", {{"q", "readme"}, {"db", "remote"}}).Body;
   EXPECT_NE(Readme.find("<div class=\"about\">shared by"), std::string::npos) << Readme;
   Index(1, "remote") = {};
