@@ -46,13 +46,16 @@ void Setting(std::string& Out, std::string_view Key, std::string_view Value) {
   // Values in one column, as the shipped configuration has them.
   for (std::size_t Width = Key.size(); Width < 24; Width += 8 - Width % 8)
     Out += '\t';
+  Out += "= ";
   Out += ConfValue(Value);
   Out += '\n';
 }
 
 } // namespace
 
-std::string PartName(std::string_view Database, int Part) { return std::string(Database) + "_part" + std::to_string(Part); }
+std::string PartName(std::string_view Database, int Part) {
+  return std::string(Database) + "_part" + std::to_string(Part);
+}
 
 std::string RefusedName(std::string_view Name) {
   if (Name.empty())
@@ -85,7 +88,8 @@ std::string RefusedPath(std::string_view Path) {
 std::string ShellWord(std::string_view Text) {
   bool Plain = !Text.empty();
   for (const char C : Text)
-    Plain = Plain && (std::isalnum(static_cast<unsigned char>(C)) || std::string_view("/._-+,:@%").find(C) != std::string_view::npos);
+    Plain = Plain && (std::isalnum(static_cast<unsigned char>(C)) ||
+                      std::string_view("/._-+,:@%").find(C) != std::string_view::npos);
   if (Plain)
     return std::string(Text);
   std::string Out = "'";
@@ -104,8 +108,8 @@ TPartRange PartRange(std::int64_t Records, int Parts, int Part) {
 }
 
 std::string WriteSphinxConf(const TConfSpec& Spec) {
-  const std::string Folder = Spec.DataFolder.empty() || Spec.DataFolder.back() == '/' ? Spec.DataFolder
-                                                                                       : Spec.DataFolder + "/";
+  const std::string Folder =
+      Spec.DataFolder.empty() || Spec.DataFolder.back() == '/' ? Spec.DataFolder : Spec.DataFolder + "/";
   std::string Out;
   Out += "#\n# Sphinx 2.2 configuration of share databases, written by tolvane-search:\n#   " + Spec.Command + "\n";
   Out += "# Build its indexes with \"tolvane-search index --config FILE\", and serve them with \"searchd --config "
@@ -124,7 +128,7 @@ std::string WriteSphinxConf(const TConfSpec& Spec) {
   for (const TDatabaseSpec& Database : Spec.Databases) {
     const int CodePage = codepages::OfLocale(Database.Locale);
     const std::string_view Template = IndexedOneByOne(CodePage) ? CjkTemplate : SharesTemplate;
-    Out += "\n# " + Database.Name + ": " + Database.Path + ", in code page " + std::to_string(CodePage) + " (" +
+    Out += "\n# " + Database.Name + ": " + Database.Path + "\n# in code page " + std::to_string(CodePage) + " (" +
            Database.Locale + "), " + std::to_string(Database.Records) + " records when written";
     const std::string Converter = "LC_ALL=" + Database.Locale + " " + ShellWord(Spec.Converter);
     if (Spec.Parts <= 1) {
@@ -138,7 +142,7 @@ std::string WriteSphinxConf(const TConfSpec& Spec) {
       Out += "}\n";
       continue;
     }
-    Out += ", in " + std::to_string(Spec.Parts) + " parts of whole records, the last taking the rest.\n";
+    Out += ", in " + std::to_string(Spec.Parts) + " parts of\n# whole records, the last taking the rest.\n";
     constexpr std::int64_t Size = sizeof(ShareRecord);
     for (int Part = 1; Part <= Spec.Parts; ++Part) {
       const TPartRange Range = PartRange(Database.Records, Spec.Parts, Part);

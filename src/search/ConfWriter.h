@@ -27,8 +27,8 @@ struct TConfSpec {
   int Parts = 1;
   std::string DataFolder; // absolute
   std::string Listen = "127.0.0.1:9306";
-  std::string Converter;  // the converter's path
-  std::string Command;    // the command line that wrote it, for its head
+  std::string Converter; // the converter's path
+  std::string Command;   // the command line that wrote it, for its head
 };
 
 // The name of part K (from 1) of a database.

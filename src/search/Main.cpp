@@ -2,8 +2,10 @@
 // configurations, and the rule by which it asks searchd for what users type.
 //
 // Statuses: 0 done, 1 failed, 2 the command line cannot be used.
+#include "BigDB/ShareRecord.h"
 #include "platform/Server.h"
 #include "platform/System.h"
+#include "search/ConfWriter.h"
 #include "search/HttpServer.h"
 #include "search/MariaDbLink.h"
 #include "search/Pages.h"
@@ -13,6 +15,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -33,8 +36,9 @@ constexpr std::string_view Version = "tolvane-search " TOLVANE_VERSION;
 constexpr std::string_view MainHelp = R"(Usage: tolvane-search COMMAND [OPTIONS]
 
 Commands:
-  serve     serve a search page and a JSON API over searchd for the databases of a Sphinx configuration
-  query     print what searchd is sent for a text typed into the search box
+  sphinx-conf  print a Sphinx configuration for share databases, each whole or in parts
+  serve        serve a search page and a JSON API over searchd for the databases of a Sphinx configuration
+  query        print what searchd is sent for a text typed into the search box
 
 'tolvane-search COMMAND --help' tells more of each.
 )";
@@ -59,6 +63,23 @@ Options:
   --queue N                 searches waiting for a thread, beyond which 503 is answered (default 64)
   --max-results N           matches a query can page through (default 1000)
   --query-time MS           the most time searchd may take over a query (default 5000)
+)";
+
+constexpr std::string_view ConfHelp = R"(Usage: tolvane-search sphinx-conf [OPTIONS] NAME=LOCALE:PATH...
+
+Prints a complete Sphinx 2.2 configuration for the share databases named: for each a source that runs Tolvane
+with its locale and an index named NAME, with the settings that fit the script of its code page (those of the
+shipped index "shares", or of "shares_cjk" for Thai, Japanese, Chinese and Korean), and a searchd section. With
+--parts, each database is cut into parts of whole records, indexes NAME_part1 to NAME_partN, which
+"tolvane-search index" builds at once and "tolvane-search serve" searches as one; the last part takes the rest,
+so that the database may grow.
+
+Options:
+  --parts N            cut each database into N parts of whole records (default 1: whole)
+  --data DIR           the folder of the indexes, searchd's log, pid file and binary log (default: this one);
+                       it must exist
+  --listen HOST:PORT   searchd's SphinxQL address (default 127.0.0.1:9306)
+  --converter PATH     the converter (default: the Tolvane beside this program, or Tolvane on the PATH)
 )";
 
 constexpr std::string_view QueryHelp = R"(Usage: tolvane-search query --config SPHINX_CONF [--field FIELD] INDEX TEXT
@@ -222,6 +243,71 @@ int Serve(const std::vector<std::string>& Arguments) {
   return 0;
 }
 
+int SphinxConf(const std::vector<std::string>& Arguments) {
+  const TCommandLine Line =
+      Parse("sphinx-conf", Arguments, 1, {"--parts", "--data", "--listen", "--converter"}, {}, ConfHelp);
+  TConfSpec Spec;
+  Spec.Parts = static_cast<int>(NumberOption("sphinx-conf", Line, "--parts", 1));
+  if (Spec.Parts > 256)
+    Usage("sphinx-conf", "--parts takes a number from 1 to 256");
+  Spec.Listen = Last(Line, "--listen", "127.0.0.1:9306");
+  const std::size_t Colon = Spec.Listen.rfind(':');
+  const auto Port = Colon == std::string::npos ? std::nullopt : Count(Spec.Listen.substr(Colon + 1));
+  if (!Port || *Port > 65535 || Colon == 0)
+    Usage("sphinx-conf", "--listen takes HOST:PORT, not \"" + Spec.Listen + "\"");
+  if (Line.Rest.empty())
+    Usage("sphinx-conf", "name the databases: NAME=LOCALE:PATH");
+  std::vector<std::string> Problems;
+  std::error_code Error;
+  Spec.DataFolder = std::filesystem::absolute(Last(Line, "--data", "."), Error).lexically_normal().string();
+  if (!std::filesystem::is_directory(Spec.DataFolder, Error))
+    Problems.push_back("--data " + Spec.DataFolder + ": no such folder; make it first");
+  const std::string Beside = std::filesystem::path(sys::ProgramPath()).replace_filename("Tolvane").string();
+  Spec.Converter =
+      Last(Line, "--converter",
+           sys::ProgramPath().empty() || !std::filesystem::exists(Beside, Error) ? std::string("Tolvane") : Beside);
+  if (const std::string Refused = RefusedPath(Spec.Converter); !Refused.empty())
+    Problems.push_back("--converter: " + Refused);
+  Spec.Command = "tolvane-search";
+  for (const std::string& Argument : Arguments)
+    Spec.Command += " " + ShellWord(Argument);
+  std::set<std::string> Indexes; // every index's name, the parts' too
+  for (const std::string& Argument : Line.Rest) {
+    const std::size_t Equals = Argument.find('='), Colon = Argument.find(':', Equals == std::string::npos ? 0 : Equals);
+    if (Equals == std::string::npos || Colon == std::string::npos) {
+      Problems.push_back(Argument + ": expected NAME=LOCALE:PATH");
+      continue;
+    }
+    TDatabaseSpec Database{Argument.substr(0, Equals), Argument.substr(Equals + 1, Colon - Equals - 1),
+                           Argument.substr(Colon + 1)};
+    for (const std::string& Refused :
+         {RefusedName(Database.Name), RefusedLocale(Database.Locale), RefusedPath(Database.Path)})
+      if (!Refused.empty())
+        Problems.push_back(Argument + ": " + Refused);
+    for (int Part = 1; Part <= (Spec.Parts > 1 ? Spec.Parts : 1); ++Part)
+      if (!Indexes.insert(Spec.Parts > 1 ? PartName(Database.Name, Part) : Database.Name).second) {
+        Problems.push_back(Argument + ": another database has an index of this name");
+        break;
+      }
+    const std::filesystem::path Path = std::filesystem::absolute(Database.Path, Error).lexically_normal();
+    Database.Path = Path.string();
+    if (!std::filesystem::is_regular_file(Path, Error)) {
+      Problems.push_back(Argument + ": " + Database.Path + " is no database file that can be read");
+      continue;
+    }
+    Database.Records = static_cast<std::int64_t>(std::filesystem::file_size(Path, Error) / sizeof(ShareRecord));
+    Spec.Databases.push_back(std::move(Database));
+  }
+  if (!Problems.empty()) {
+    std::cerr << "tolvane-search: no configuration is written:\n";
+    for (const std::string& Problem : Problems)
+      std::cerr << "  " << Problem << "\n";
+    return 1;
+  }
+  std::cout << WriteSphinxConf(Spec);
+  return 0;
+}
+
 int Query(const std::vector<std::string>& Arguments) {
   const TCommandLine Line = Parse("query", Arguments, 1, {"--config", "--field"}, {"--marking"}, QueryHelp);
   const bool Configured = Line.Options.count("--config") != 0;
@@ -275,7 +361,7 @@ int main(int Argc, char** Argv) {
   for (int I = 1; I < Argc; ++I)
     Arguments.emplace_back(Argv[I]);
   if (Arguments.empty())
-    Usage("", "a command is needed: serve or query");
+    Usage("", "a command is needed: sphinx-conf, serve or query");
   const std::string& Command = Arguments[0];
   if (Command == "--help" || Command == "-h") {
     std::cout << MainHelp;
@@ -289,5 +375,7 @@ int main(int Argc, char** Argv) {
     return Serve(Arguments);
   if (Command == "query")
     return Query(Arguments);
-  Usage("", "no command " + Command + ": serve or query");
+  if (Command == "sphinx-conf")
+    return SphinxConf(Arguments);
+  Usage("", "no command " + Command + ": sphinx-conf, serve or query");
 }

@@ -185,9 +185,8 @@ TSearchAnswer TSearchService::Search(const TSearchRequest& Request, TLinks& Link
           {D, K,
            "SELECT id, WEIGHT() FROM " + Database.Parts[K].Index + " WHERE MATCH(" + SqlString(Query.Match) +
                ") ORDER BY WEIGHT() DESC, id ASC LIMIT 0, " + std::to_string(Need) +
-               " OPTION max_matches=" + std::to_string(std::max<std::size_t>(Need, 1)) +
-               ", max_query_time=" + std::to_string(FLimits.QueryTimeMs) +
-               (Database.Parts[K].GlobalIdf ? ", global_idf=1" : "")});
+               " OPTION max_matches=" + std::to_string(std::max<std::size_t>(Need, 1)) + ", max_query_time=" +
+               std::to_string(FLimits.QueryTimeMs) + (Database.Parts[K].GlobalIdf ? ", global_idf=1" : "")});
   }
   if (TooLong) {
     Answer.Status = TSearchAnswer::TStatus::TooLong;
@@ -309,8 +308,8 @@ TSearchAnswer TSearchService::Search(const TSearchRequest& Request, TLinks& Link
       // Its first part's index, whose settings every part has.
       const TBatchResult Result =
           Links.Link(Database.Searchd, 0)
-              .Batch({"CALL SNIPPETS((" + Texts + "), '" + Database.Parts[0].Index + "', " + SqlString(Queries[D].Marking) +
-                      ", '" + MarkOpen + "' AS before_match, '" + MarkClose +
+              .Batch({"CALL SNIPPETS((" + Texts + "), '" + Database.Parts[0].Index + "', " +
+                      SqlString(Queries[D].Marking) + ", '" + MarkOpen + "' AS before_match, '" + MarkClose +
                       "' AS after_match, 0 AS limit, 0 AS limit_passages, 0 AS limit_words, "
                       "'none' AS html_strip_mode, 1 AS query_mode, 0 AS allow_empty)"});
       if (Result.Results.empty() || !Result.Results[0].Error.empty()) {

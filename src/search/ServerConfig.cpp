@@ -1,13 +1,13 @@
 // ServerConfig.cpp - the databases served, from Sphinx configurations and options.
 #include "search/ServerConfig.h"
 
+#include "BigDB/ShareRecord.h"
 #include "codepages/CodePages.h"
 #include "errors/Exceptions.h"
 #include "search/ShareFile.h"
-#include "BigDB/ShareRecord.h"
 
-#include <cctype>
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -235,7 +235,7 @@ std::vector<TDatabase> JoinedParts(std::vector<TDatabase> Databases, const std::
                                    const std::vector<std::int64_t>& Records, std::vector<TProblem>& Problems) {
   std::vector<TDatabase> Joined;
   std::map<std::pair<std::size_t, std::string>, std::size_t> Place; // (searchd, name) -> its place in Joined
-  std::map<std::string, std::vector<std::int64_t>> Counts;           // name -> each part's records, in order
+  std::map<std::string, std::vector<std::int64_t>> Counts;          // name -> each part's records, in order
   for (std::size_t D = 0; D < Databases.size(); ++D) {
     if (PartOf[D].empty()) {
       Joined.push_back(std::move(Databases[D]));
@@ -250,8 +250,9 @@ std::vector<TDatabase> JoinedParts(std::vector<TDatabase> Databases, const std::
     }
     TDatabase& Whole = Joined[At->second];
     if (Whole.Path != Databases[D].Path || Whole.Locale != Databases[D].Locale)
-      Problems.push_back({"", 0, "index \"" + Databases[D].Parts[0].Index + "\" serves another database than the " +
-                                     "other parts of \"" + PartOf[D] + "\""});
+      Problems.push_back({"", 0,
+                          "index \"" + Databases[D].Parts[0].Index + "\" serves another database than the " +
+                              "other parts of \"" + PartOf[D] + "\""});
     Whole.Parts.push_back(Databases[D].Parts[0]);
   }
   for (TDatabase& Database : Joined) {
@@ -275,8 +276,9 @@ std::vector<TDatabase> JoinedParts(std::vector<TDatabase> Databases, const std::
       Parts.push_back(Database.Parts[Order[K]]);
     }
     if (!Follow)
-      Problems.push_back({"", 0, "the parts of \"" + Database.Name + "\" do not follow one another: their records " +
-                                     "must be whole, without a gap, the last taking the rest"});
+      Problems.push_back({"", 0,
+                          "the parts of \"" + Database.Name + "\" do not follow one another: their records " +
+                              "must be whole, without a gap, the last taking the rest"});
     Database.Parts = std::move(Parts);
   }
   return Joined;
@@ -427,7 +429,9 @@ TServed ReadServed(const TServerOptions& Options, std::vector<TProblem>& Problem
       Database.Path = Converter->Database;
       Part.FirstRecord = Converter->FirstRecord;
       Records = Converter->Records;
-      if (Converter->Part)
+      // A part named as the parts of a database are (NAME_partK) is one of them; another stands for itself, its
+      // records numbered in its file.
+      if (Converter->Part && PartsName(Name) != Name)
         Whole = PartsName(Name);
     }
     if (const auto Path = Config->Value(*Index, "path"); Path && Type == "plain")

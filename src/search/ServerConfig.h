@@ -41,7 +41,7 @@ std::optional<TSphinxQLAddress> SphinxQLListener(std::string_view Listen);
 // tolvane-search sphinx-conf writes it). Nothing for another form.
 struct TConverterCommand {
   std::string Locale, Database;
-  bool Part = false;           // a part of the database's records:
+  bool Part = false;            // a part of the database's records:
   std::int64_t FirstRecord = 0; // from this one (from 0) on,
   std::int64_t Records = -1;    // so many of them; -1: all the rest
 };

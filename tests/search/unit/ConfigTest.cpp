@@ -1,5 +1,6 @@
 // ConfigTest.cpp - Sphinx configurations as the search server reads them: their syntax, an index's characters,
 // searchd's address, the converter's command, and what a configuration serves or why it cannot.
+#include "search/ConfWriter.h"
 #include "search/IndexCharacters.h"
 #include "search/ServerConfig.h"
 #include "search/SphinxConfig.h"
@@ -232,6 +233,46 @@ TEST(ServerConfig, ReadsTheConvertersCommandInTheShellsWords) {
   }
 }
 
+TEST(ServerConfig, ReadsThePartsOfADatabaseInItsCommands) {
+  const struct {
+    const char* Command;
+    bool Read;
+    std::int64_t First, Records;
+  } Cases[] = {
+      {"tail -c +1 /srv/a.dat | head -c 3350 | LC_ALL=C /usr/bin/Tolvane /dev/stdin", true, 0, 10},
+      {"tail -c +3351 '/srv/a.dat' | head -c 0 | LC_ALL=C Tolvane /dev/stdin", true, 10, 0},
+      {"tail -c +6701 /srv/a.dat | LC_ALL=C Tolvane /dev/stdin", true, 20, -1},
+      {"tail -c +6701 /srv/a.dat|LC_ALL=C Tolvane /dev/stdin", true, 20, -1},
+      // not whole records, another program, the converter's own file, more commands, broken pipes
+      {"tail -c +2 /srv/a.dat | LC_ALL=C Tolvane /dev/stdin", false, 0, 0},
+      {"tail -c +0 /srv/a.dat | LC_ALL=C Tolvane /dev/stdin", false, 0, 0},
+      {"tail -c 1 /srv/a.dat | LC_ALL=C Tolvane /dev/stdin", false, 0, 0},
+      {"tail -c + /srv/a.dat | LC_ALL=C Tolvane /dev/stdin", false, 0, 0},
+      {"tail -c +1x /srv/a.dat | LC_ALL=C Tolvane /dev/stdin", false, 0, 0},
+      {"tail -n +1 /srv/a.dat | LC_ALL=C Tolvane /dev/stdin", false, 0, 0},
+      {"tail -c +1 /srv/a.dat | head -c 3351 | LC_ALL=C Tolvane /dev/stdin", false, 0, 0},
+      {"tail -c +1 /srv/a.dat | head -n 10 | LC_ALL=C Tolvane /dev/stdin", false, 0, 0},
+      {"tail -c +1 /srv/a.dat | head -c -335 | LC_ALL=C Tolvane /dev/stdin", false, 0, 0},
+      {"cat /srv/a.dat | LC_ALL=C Tolvane /dev/stdin", false, 0, 0},
+      {"tail -c +1 /srv/a.dat | LC_ALL=C Tolvane /srv/a.dat", false, 0, 0},
+      {"tail -c +1 a | head -c 335 | gzip -d | LC_ALL=C Tolvane /dev/stdin", false, 0, 0},
+      {"tail -c +1 /srv/a.dat || LC_ALL=C Tolvane /dev/stdin", false, 0, 0},
+      {"| LC_ALL=C Tolvane /dev/stdin", false, 0, 0},
+      {"tail -c +1 /srv/a.dat |", false, 0, 0},
+  };
+  for (const auto& Case : Cases) {
+    const auto Command = ParseConverterCommand(Case.Command);
+    ASSERT_EQ(Command.has_value(), Case.Read) << Case.Command;
+    if (Command) {
+      EXPECT_TRUE(Command->Part);
+      EXPECT_EQ(Command->Database, "/srv/a.dat");
+      EXPECT_EQ(Command->Locale, "C");
+      EXPECT_EQ(Command->FirstRecord, Case.First) << Case.Command;
+      EXPECT_EQ(Command->Records, Case.Records) << Case.Command;
+    }
+  }
+}
+
 TEST(ServerConfig, TakesTheRuleFromTheIndexsSettings) {
   std::vector<TProblem> Problems;
   const TSphinxConfig Config = Parsed("index words\n{\n}\n"
@@ -332,6 +373,68 @@ TEST_F(TServedFixture, ServesTheDatabasesOfSeveralConfigurations) {
   EXPECT_EQ(Problems[0].Message, "cannot read the configuration");
 }
 
+TEST_F(TServedFixture, ServesTheIndexesOfTheGeneratedConfigurationItsPartsAsOneDatabase) {
+  TConfSpec Spec;
+  Spec.Parts = 3;
+  Spec.DataFolder = Dir.Path().string();
+  Spec.Converter = "Tolvane";
+  Spec.Databases = {{"office", "ru_RU.UTF-8", Db, 2}, {"japan", "ja_JP.UTF-8", Db, 2}};
+  for (const std::vector<std::string>& Named : {std::vector<std::string>{}, {"japan", "office"}}) {
+    std::vector<TProblem> Problems;
+    const TServed Served = Read(WriteSphinxConf(Spec), {.Indexes = Named}, Problems);
+    ASSERT_TRUE(Problems.empty()) << Problems[0].Message;
+    ASSERT_EQ(Served.Databases.size(), 2u);
+    for (const TDatabase& Database : Served.Databases) {
+      SCOPED_TRACE(Database.Name);
+      EXPECT_EQ(Database.Path, Db);
+      ASSERT_EQ(Database.Parts.size(), 3u);
+      for (int K = 0; K < 3; ++K) {
+        EXPECT_EQ(Database.Parts[K].Index, PartName(Database.Name, K + 1));
+        constexpr std::int64_t First[] = {0, 0, 1}; // two records in three parts
+        EXPECT_EQ(Database.Parts[K].FirstRecord, First[K]);
+        EXPECT_TRUE(Database.Parts[K].GlobalIdf);
+      }
+    }
+    EXPECT_EQ(Served.Databases[Named.empty() ? 1 : 0].CodePage, 932);
+  }
+}
+
+TEST_F(TServedFixture, PartsThatDoNotFollowOneAnother) {
+  const auto Part = [&](const std::string& Name, const std::string& Pipe, const std::string&) {
+    return Source(Name, Pipe + " | LC_ALL=C Tolvane /dev/stdin") + Index(Name, "\tsource = " + Name + "\n");
+  };
+  const std::string Other = Dir.Write("other.dat", test::Record("n", "", "x"));
+  const struct {
+    std::string Text;
+    const char* Message;
+  } Cases[] = {
+      {Part("a_part1", "tail -c +1 " + Db + " | head -c 335", Db) + Part("a_part2", "tail -c +671 " + Db, Db),
+       "the parts of \"a\" do not follow one another"},
+      {Part("a_part1", "tail -c +1 " + Db, Db) + Part("a_part2", "tail -c +336 " + Db, Db),
+       "the parts of \"a\" do not follow one another"},
+      {Part("a_part1", "tail -c +1 " + Db + " | head -c 335", Db) +
+           Part("a_part2", "tail -c +336 " + Db + " | head -c 335", Db),
+       "the parts of \"a\" do not follow one another"},
+      {Part("a_part1", "tail -c +1 " + Db + " | head -c 335", Db) + Part("a_part2", "tail -c +336 " + Other, Other),
+       "serves another database than the other parts of \"a\""},
+  };
+  for (const auto& Case : Cases) {
+    std::vector<TProblem> Problems;
+    Read(Case.Text + Searchd, {}, Problems);
+    ASSERT_FALSE(Problems.empty()) << Case.Text;
+    EXPECT_NE(Problems[0].Message.find(Case.Message), std::string::npos) << Problems[0].Message;
+  }
+  // a part that is not named as one is a database of its own, its records numbered in the whole file
+  std::vector<TProblem> Problems;
+  const TServed Served =
+      Read(Part("late", "tail -c +336 " + Db, Db) + Part("a_partx", "tail -c +1 " + Db, Db) + Searchd, {}, Problems);
+  ASSERT_TRUE(Problems.empty()) << Problems[0].Message;
+  ASSERT_EQ(Served.Databases.size(), 2u);
+  EXPECT_EQ(Served.Databases[0].Name, "late");
+  EXPECT_EQ(Served.Databases[0].Parts.at(0).FirstRecord, 1);
+  EXPECT_EQ(Served.Databases[1].Name, "a_partx");
+}
+
 TEST_F(TServedFixture, ServesTheIndexesNamed) {
   std::vector<TProblem> Problems;
   const TServed Served = Read(Source("a", "LC_ALL=C Tolvane " + Db) + Index("first", "\tsource = a\n") +
@@ -358,7 +461,8 @@ TEST_F(TServedFixture, ReportsEveryProblemBeforeServing) {
       {Source("a", "LC_ALL=C Tolvane " + Dir.Path().string()) + Index("x", "\tsource = a\n") + Searchd,
        {},
        "cannot be read"},
-      {Source("a", "tail -c 1 " + Db + " | LC_ALL=C Tolvane /dev/stdin") + Index("x", "\tsource = a\n") + Searchd, {},
+      {Source("a", "tail -c 1 " + Db + " | LC_ALL=C Tolvane /dev/stdin") + Index("x", "\tsource = a\n") + Searchd,
+       {},
        "is not of the form"},
       {Source("a", "Tolvane " + Db) + Index("x", "\tsource = a\n") + Searchd, {}, "names no locale"},
       {Good + Index("x", "\tsource = missing\n") + Searchd, {.Indexes = {"x"}}, "is not of the form"},

@@ -494,3 +494,88 @@ TEST_F(TServiceFixture, WhatNeedsNoSearchd) {
 
 } // namespace
 } // namespace tolvane::search
+
+namespace tolvane::search {
+namespace {
+
+// A database of six records in three parts (records 1-2, 3-4, 5-6), and one of one record, whole.
+struct TPartsFixture : ::testing::Test {
+  tolvane::test::TTempDir Dir;
+  TFakeLinks Links{1};
+  std::unique_ptr<TSearchService> Service;
+
+  void SetUp() override {
+    TServed Served;
+    Served.Searchds = {{"127.0.0.1", 9306, ""}};
+    std::string Bytes;
+    for (int Record = 1; Record <= 6; ++Record)
+      Bytes += tolvane::test::Record("n", "", "common " + std::to_string(Record) + ".txt");
+    TDatabase Big;
+    Big.Name = "big";
+    Big.Path = Dir.Write("big.dat", Bytes);
+    Big.CodePage = 1252;
+    Big.Rule = Rule();
+    Big.File = std::make_shared<const TShareFile>(Big.Path, 1252);
+    for (int Part = 0; Part < 3; ++Part)
+      Big.Parts.push_back({"big_part" + std::to_string(Part + 1), 2 * Part, "", true});
+    TDatabase Small = Big;
+    Small.Name = "small";
+    Small.Path = Dir.Write("small.dat", tolvane::test::Record("n", "", "common small.txt"));
+    Small.File = std::make_shared<const TShareFile>(Small.Path, 1252);
+    Small.Parts = {{"small", 0, "", false}};
+    Served.Databases = {Big, Small};
+    Service = std::make_unique<TSearchService>(std::move(Served), TSearchLimits{});
+  }
+  test::TFakeIndex& Index(const std::string& Name) { return Links.Searchds[0].Indexes[Name]; }
+};
+
+TEST_F(TPartsFixture, ThePartsOfADatabaseAreSearchedAtOnceAsOneIndex) {
+  Index("big_part1") = {.Matches = {{2, 100}, {1, 50}}, .Total = 2};
+  Index("big_part2") = {.Matches = {{1, 100}}, .Total = 1};
+  Index("big_part3") = {.Matches = {{2, 300}, {1, 100}}, .Total = 2};
+  Index("small") = {.Matches = {{1, 100}}};
+  const TSearchAnswer Answer = Service->Search({"common", TField::Any, {}, 1}, Links);
+  EXPECT_TRUE(Answer.Errors.empty());
+  EXPECT_EQ(Answer.Total, 6);
+  // each part's ids counted from the records before it; equal weights by record, the databases' order first
+  std::vector<std::string> Shown;
+  for (const TResult& Result : Answer.Results)
+    Shown.push_back(Result.Database + " " + std::to_string(Result.Record) + " " + Result.Share.Name);
+  EXPECT_EQ(Shown, (std::vector<std::string>{"big 6 common 6.txt", "big 2 common 2.txt", "big 3 common 3.txt",
+                                             "big 5 common 5.txt", "small 1 common small.txt", "big 1 common 1.txt"}));
+  // one lane a part, each on its own connection, part 1 with the whole database beside it; the shared IDF asked for
+  std::vector<std::string> Selects;
+  for (const auto& Batch : Links.Searchds[0].Sent)
+    if (Batch[0].rfind("SELECT", 0) == 0) {
+      std::string Indexes;
+      for (std::size_t I = 0; I < Batch.size(); I += 2)
+        Indexes += Batch[I].substr(Batch[I].find("FROM ") + 5, Batch[I].find(" WHERE") - Batch[I].find("FROM ") - 5) +
+                   (Batch[I].find(", global_idf=1") != std::string::npos ? "+idf " : " ");
+      Selects.push_back(Indexes);
+    }
+  std::sort(Selects.begin(), Selects.end());
+  EXPECT_EQ(Selects, (std::vector<std::string>{"big_part1+idf small ", "big_part2+idf ", "big_part3+idf "}));
+  // the words marked by the first part's index
+  bool Marked = false;
+  for (const auto& Batch : Links.Searchds[0].Sent)
+    Marked = Marked || Batch[0].find("CALL SNIPPETS(('common 6.txt'") == 0 ||
+             Batch[0].find("'big_part1'") != std::string::npos;
+  EXPECT_TRUE(Marked);
+}
+
+TEST_F(TPartsFixture, APartThatFailsNamesItsDatabaseOnce) {
+  Index("big_part1") = {.Matches = {{1, 100}}};
+  Index("big_part2") = {.Error = "unknown local index 'big_part2' in search request"};
+  Index("big_part3") = {.Error = "unknown local index 'big_part3' in search request"};
+  Index("small") = {.Matches = {{1, 100}}};
+  const TSearchAnswer Answer = Service->Search({"common", TField::Any, {}, 1}, Links);
+  ASSERT_EQ(Answer.Errors.size(), 1u);
+  EXPECT_EQ(Answer.Errors[0].Database, "big");
+  EXPECT_EQ(Answer.Errors[0].Message, "its index is not served");
+  EXPECT_EQ(Answer.Results.size(), 2u); // what the parts that answered found
+  Links.Searchds[0].Down = "Can't connect to server";
+  EXPECT_EQ(Service->Search({"common", TField::Any, {}, 1}, Links).Status, TSearchAnswer::TStatus::Down);
+}
+
+} // namespace
+} // namespace tolvane::search
