@@ -139,8 +139,8 @@ TQuery TQueryRule::Make(std::string_view Typed, TField Field) const {
         }
         *Out += '"';
       }
-      for (const TWord& Word : Unit.Words)
-        Query.Terms.push_back({Word.Text, TTerm::TFinds::Same});
+      for (const TWord& InPhrase : Unit.Words)
+        Query.Terms.push_back({InPhrase.Text, TTerm::TFinds::Same});
       continue;
     }
     const TWord& Each = Unit.Words.front();
