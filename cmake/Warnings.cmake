@@ -7,9 +7,9 @@ endif()
 function(tolvane_set_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
                                            -Wnon-virtual-dtor -Woverloaded-virtual)
-  # g++ 11 takes the fields that a designated initializer leaves out for forgotten ones, though each has its own
-  # default; g++ 12 no longer does.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 12)
+  # g++ 11 and 12 take the fields that a designated initializer leaves out for forgotten ones, though each has
+  # its own default (g++ 12 where the initializer is assigned); Clang does not.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-missing-field-initializers)
   endif()
 endfunction()
