@@ -178,6 +178,9 @@ TSearchAnswer TSearchService::Search(const TSearchRequest& Request, TLinks& Link
       continue;
     Searched.push_back(D);
     Queries[D] = Query;
+    // A part weighs its terms by the IDF of the whole database, from its global_idf file. searchd 2.2 computes
+    // that IDF by the formula it names "plain" when asked for "normalized" and the other way round, so a part is
+    // asked for "plain" to be weighed by log((N-n+1)/n), as one index over the whole is by default.
     auto& OfSearchd = Lanes[Database.Searchd];
     OfSearchd.resize(std::max(OfSearchd.size(), Database.Parts.size()));
     for (std::size_t K = 0; K < Database.Parts.size(); ++K)
@@ -186,7 +189,7 @@ TSearchAnswer TSearchService::Search(const TSearchRequest& Request, TLinks& Link
            "SELECT id, WEIGHT() FROM " + Database.Parts[K].Index + " WHERE MATCH(" + SqlString(Query.Match) +
                ") ORDER BY WEIGHT() DESC, id ASC LIMIT 0, " + std::to_string(Need) +
                " OPTION max_matches=" + std::to_string(std::max<std::size_t>(Need, 1)) + ", max_query_time=" +
-               std::to_string(FLimits.QueryTimeMs) + (Database.Parts[K].GlobalIdf ? ", global_idf=1" : "")});
+               std::to_string(FLimits.QueryTimeMs) + (Database.Parts[K].GlobalIdf ? ", global_idf=1, idf='plain'" : "")});
   }
   if (TooLong) {
     Answer.Status = TSearchAnswer::TStatus::TooLong;

@@ -550,7 +550,7 @@ TEST_F(TPartsFixture, ThePartsOfADatabaseAreSearchedAtOnceAsOneIndex) {
       std::string Indexes;
       for (std::size_t I = 0; I < Batch.size(); I += 2)
         Indexes += Batch[I].substr(Batch[I].find("FROM ") + 5, Batch[I].find(" WHERE") - Batch[I].find("FROM ") - 5) +
-                   (Batch[I].find(", global_idf=1") != std::string::npos ? "+idf " : " ");
+                   (Batch[I].find(", global_idf=1, idf='plain'") != std::string::npos ? "+idf " : " ");
       Selects.push_back(Indexes);
     }
   std::sort(Selects.begin(), Selects.end());
