@@ -107,8 +107,7 @@ std::optional<TDictWord> DictLine(const std::string& Line) {
   return Word;
 }
 
-TTermCounts WriteQueryTerms(const std::vector<std::istream*>& Parts, std::ostream& Out,
-                            const TTermSettings& Settings) {
+TTermCounts WriteQueryTerms(const std::vector<std::istream*>& Parts, std::ostream& Out, const TTermSettings& Settings) {
   std::vector<TDump> Dumps;
   Dumps.reserve(Parts.size());
   for (std::size_t K = 0; K < Parts.size(); ++K)

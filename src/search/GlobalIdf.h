@@ -39,7 +39,6 @@ struct TTermCounts {
 
 // Reads the parts' dumps (each in the dictionary's order, as indextool writes it) and writes the lines of the
 // starts of words and of the short words found in two parts or more. A dump that cannot be read is an error.
-TTermCounts WriteQueryTerms(const std::vector<std::istream*>& Parts, std::ostream& Out,
-                            const TTermSettings& Settings);
+TTermCounts WriteQueryTerms(const std::vector<std::istream*>& Parts, std::ostream& Out, const TTermSettings& Settings);
 
 } // namespace tolvane::search

@@ -46,9 +46,7 @@ TEST(GlobalIdf, StartsFoundInSeveralPartsAreSummedOverThem) {
        {Dump({{"metal", 3}, {"metallica", 2}}), Dump({{"meta", 1}, {"metallica", 5}})},
        {"met*,11,0,0", "meta*,11,0,0", "metal*,10,0,0", "metall*,7,0,0", "metalli*,7,0,0", "metallic*,7,0,0",
         "metallica*,7,0,0"}},
-      {"starts of one part only: its own counts are the whole's",
-       {Dump({{"budget", 4}}), Dump({{"notes", 2}})},
-       {}},
+      {"starts of one part only: its own counts are the whole's", {Dump({{"budget", 4}}), Dump({{"notes", 2}})}, {}},
       {"two letters of two bytes each: a start from three bytes, whole characters only, and the word typed "
        "alone as *word",
        {Dump({{"лу", 2}, {"лучшее", 1}}), Dump({{"лу", 1}, {"луч", 4}})},
@@ -56,7 +54,8 @@ TEST(GlobalIdf, StartsFoundInSeveralPartsAreSummedOverThem) {
       {"a short word in one part and a start shared",
        {Dump({{"me", 1}, {"met", 2}}), Dump({{"met", 1}})},
        {"met*,3,0,0"}},
-      {"an empty part and a part's last word", {Dump({}), Dump({{"abc", 1}}), Dump({{"abc", 2}, {"abd", 1}})},
+      {"an empty part and a part's last word",
+       {Dump({}), Dump({{"abc", 1}}), Dump({{"abc", 2}, {"abd", 1}})},
        {"abc*,3,0,0"}},
   };
   for (const auto& Case : Cases)
