@@ -184,12 +184,13 @@ TSearchAnswer TSearchService::Search(const TSearchRequest& Request, TLinks& Link
     auto& OfSearchd = Lanes[Database.Searchd];
     OfSearchd.resize(std::max(OfSearchd.size(), Database.Parts.size()));
     for (std::size_t K = 0; K < Database.Parts.size(); ++K)
-      OfSearchd[K].push_back(
-          {D, K,
-           "SELECT id, WEIGHT() FROM " + Database.Parts[K].Index + " WHERE MATCH(" + SqlString(Query.Match) +
-               ") ORDER BY WEIGHT() DESC, id ASC LIMIT 0, " + std::to_string(Need) +
-               " OPTION max_matches=" + std::to_string(std::max<std::size_t>(Need, 1)) + ", max_query_time=" +
-               std::to_string(FLimits.QueryTimeMs) + (Database.Parts[K].GlobalIdf ? ", global_idf=1, idf='plain'" : "")});
+      OfSearchd[K].push_back({D, K,
+                              "SELECT id, WEIGHT() FROM " + Database.Parts[K].Index + " WHERE MATCH(" +
+                                  SqlString(Query.Match) + ") ORDER BY WEIGHT() DESC, id ASC LIMIT 0, " +
+                                  std::to_string(Need) +
+                                  " OPTION max_matches=" + std::to_string(std::max<std::size_t>(Need, 1)) +
+                                  ", max_query_time=" + std::to_string(FLimits.QueryTimeMs) +
+                                  (Database.Parts[K].GlobalIdf ? ", global_idf=1, idf='plain'" : "")});
   }
   if (TooLong) {
     Answer.Status = TSearchAnswer::TStatus::TooLong;
