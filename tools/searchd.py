@@ -84,10 +84,12 @@ class Searchd:
     when made, once it accepts connections (within timeout seconds: loading large indexes takes time), and
     stopped by stop() or at the end of a with block."""
 
-    def __init__(self, conf, folder, port, timeout=30):
+    def __init__(self, conf, folder, port, timeout=30, prefix=()):
+        """prefix: a command that runs searchd (taskset -c 0-1, to give it two processors)."""
         self.conf, self.port, self.out = conf, port, os.path.join(folder, os.path.basename(conf) + ".out")
         with open(self.out, "wb") as out:
-            self.process = subprocess.Popen(["searchd", "--config", conf, "--nodetach"], stdin=subprocess.DEVNULL,
+            self.process = subprocess.Popen([*prefix, "searchd", "--config", conf, "--nodetach"],
+                                            stdin=subprocess.DEVNULL,
                                             stdout=out, stderr=subprocess.STDOUT, env=ENV, cwd=folder,
                                             preexec_fn=end_with_parent)
         deadline = time.monotonic() + timeout

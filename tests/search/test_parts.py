@@ -13,13 +13,13 @@ import subprocess
 import tempfile
 import unittest
 
-from searchserver import SearchServer, run_server, unique_hash
+from searchserver import SearchServer, run_server, server_command, unique_hash
 from searchd import ENV, Searchd, free_port
 import servers  # tests/sphinx, on the path through searchserver
 import sharedb
 from servers import require
 from test_sphinx import NAMES
-from tolvane_run import command
+from tolvane_run import command, environment
 
 
 def write_database(path, code_page, names, first_hash=0, mode="wb"):
@@ -52,24 +52,13 @@ class Generated:
         self.searchd = None
 
     def build(self):
-        """Every index, the shared IDF of each database in parts, and searchd, which ends with the test."""
-        def run(*args):
-            proc = subprocess.run(args, stdin=subprocess.DEVNULL, capture_output=True, env=ENV, cwd=self.folder,
-                                  timeout=300)
-            if proc.returncode != 0:
-                raise AssertionError(f"{args}: status {proc.returncode}:\n{proc.stdout.decode(errors='replace')}")
-            return proc.stdout
-        run("indexer", "--config", self.path, "--all")
-        idfs = {}
-        for spi in sorted(f for f in os.listdir(self.folder) if f.endswith(".spi") and "_part" in f):
-            dump = os.path.join(self.folder, spi + ".dict")
-            with open(dump, "wb") as f:
-                f.write(run("indextool", "--config", self.path, "--dumpdict", os.path.join(self.folder, spi),
-                            "--stats"))
-            idfs.setdefault(spi.rsplit("_part", 1)[0], []).append(dump)
-        for name, dumps in idfs.items():
-            run("indextool", "--config", self.path, "--buildidf", *dumps, "--out",
-                os.path.join(self.folder, name + ".idf"))
+        """Every index and the shared IDF of each database in parts (tolvane-search index), and searchd, which
+        ends with the test."""
+        proc = subprocess.run(server_command() + ["index", "--config", self.path], stdin=subprocess.DEVNULL,
+                              capture_output=True, env=environment(PATH=ENV["PATH"]), cwd=self.folder, timeout=300)
+        if proc.returncode != 0:
+            raise AssertionError(f"tolvane-search index: status {proc.returncode}:\n"
+                                 f"{proc.stderr.decode(errors='replace')}")
         self.searchd = Searchd(self.path, self.folder, self.port)
 
     def stop(self):
@@ -134,10 +123,14 @@ class EveryCodePageTest(unittest.TestCase):
             self.assertGreater(found, len(queries) // 2, cp)
 
     def test_all_databases_at_once_are_named_each_as_one(self):
-        _, answer = self.server.api(q="nick0001", field="nick")
-        self.assertEqual(sorted(r["database"] for r in answer["results"]),
-                         sorted(f"{kind}{cp}" for kind in ("whole", "parted") for cp in NAMES))
-        self.assertEqual({r["record"] for r in answer["results"]}, {1})
+        # record 1 of every database: the same file (hash text), on each page one result with the others beside it
+        found = []
+        for page in (1, 2):
+            _, answer = self.server.api(q="nick0001", field="nick", page=page)
+            self.assertEqual((answer["total"], len(answer["results"])), (2 * len(NAMES), 1))
+            result = answer["results"][0]
+            found += [(result["database"], result["record"])] + [(a["database"], a["record"]) for a in result["also"]]
+        self.assertEqual(sorted(found), sorted((f"{kind}{cp}", 1) for kind in ("whole", "parted") for cp in NAMES))
 
 
 class EdgesTest(unittest.TestCase):
@@ -268,11 +261,12 @@ class AsOneIndexTest(unittest.TestCase):
     def test_a_query_over_both_databases_merges_them_by_weight(self):
         _, both = self.server.api(q="lunar")
         self.assertEqual(both["total"], 2 * self.server.api(q="lunar", db="whole")[1]["total"])
-        # each record from both, of equal weights, side by side on one page: one result, the same file (hash
-        # text) in the other database beside it
-        for result in both["results"]:
-            self.assertEqual([(a["database"], a["record"]) for a in result["also"]],
-                             [({"whole": "parted", "parted": "whole"}[result["database"]], result["record"])])
+        # the best records of both, of equal weights, next to one another (ties go by database, then record): on
+        # the page, one result each, the same file (hash text) in the other database beside it
+        _, whole = self.server.api(q="lunar", db="whole")
+        best = both["results"][0]
+        self.assertEqual((best["database"], best["record"]), ("whole", whole["results"][0]["record"]))
+        self.assertEqual([(a["database"], a["record"]) for a in best["also"]], [("parted", best["record"])])
 
 
 if __name__ == "__main__":
