@@ -1,5 +1,6 @@
 // Server.h - what the search server needs of the system beyond what the converter does: a listening socket,
-// the signals that stop it, a peer's address as text, and the time a file was last changed.
+// the signals that stop it (and tolvane-search index), a peer's address as text, and the time a file was last
+// changed.
 //
 // POSIX systems only, for now (posix/Server.cpp); the converter does not use these.
 #pragma once
@@ -22,6 +23,8 @@ std::string AddressText(const void* Address);
 void HoldStopSignals();
 // Wait for SIGINT or SIGTERM; returns the signal's number.
 int WaitForStop();
+// SIGINT or SIGTERM held back since it came, taken now: its number; nothing when none has come.
+std::optional<int> TakeStop();
 
 // The path of this program's own file; empty where the system cannot tell it.
 std::string ProgramPath();

@@ -7,6 +7,7 @@
 #include "platform/System.h"
 #include "search/ConfWriter.h"
 #include "search/HttpServer.h"
+#include "search/IndexBuilder.h"
 #include "search/MariaDbLink.h"
 #include "search/Pages.h"
 #include "search/SearchService.h"
@@ -37,6 +38,7 @@ constexpr std::string_view MainHelp = R"(Usage: tolvane-search COMMAND [OPTIONS]
 
 Commands:
   sphinx-conf  print a Sphinx configuration for share databases, each whole or in parts
+  index        build the indexes of a Sphinx configuration at once, their records counted, and rotate them in
   serve        serve a search page and a JSON API over searchd for the databases of a Sphinx configuration
   query        print what searchd is sent for a text typed into the search box
 
@@ -80,6 +82,24 @@ Options:
                        it must exist
   --listen HOST:PORT   searchd's SphinxQL address (default 127.0.0.1:9306)
   --converter PATH     the converter (default: the Tolvane beside this program, or Tolvane on the PATH)
+)";
+
+constexpr std::string_view IndexHelp = R"(Usage: tolvane-search index --config SPHINX_CONF [OPTIONS] [INDEX...]
+
+Builds the plain indexes of the Sphinx configuration, or the INDEXes named (the name of a database in parts names
+all its parts), running indexer for each, as many at once as there are processors. Each index's documents are
+counted against the records of its database file (or of its part of it) before the index takes the place of its
+files; one that falls short is reported with what indexer and its source said, and its database's indexes are
+left as they were. The parts of a database get one IDF, written from their dictionaries. The progress of each
+database is shown on standard error, and a summary at the end. Status 1 where any index failed, the others built.
+
+Options:
+  --config FILE      the Sphinx configuration
+  --rotate           searchd rotates the new indexes in: they become PATH.new.* and searchd, by the pid of its
+                     pid_file, is sent SIGHUP once all are built
+  --jobs N           indexer and indextool processes at once (default: as many as there are processors)
+  --indexer PATH     Sphinx's indexer (default: indexer on the PATH)
+  --indextool PATH   Sphinx's indextool (default: indextool on the PATH)
 )";
 
 constexpr std::string_view QueryHelp = R"(Usage: tolvane-search query --config SPHINX_CONF [--field FIELD] INDEX TEXT
@@ -308,6 +328,23 @@ int SphinxConf(const std::vector<std::string>& Arguments) {
   return 0;
 }
 
+int Index(const std::vector<std::string>& Arguments) {
+  const TCommandLine Line =
+      Parse("index", Arguments, 1, {"--config", "--jobs", "--indexer", "--indextool"}, {"--rotate"}, IndexHelp);
+  if (Line.Options.count("--config") == 0)
+    Usage("index", "--config names the Sphinx configuration whose indexes are built");
+  TBuildOptions Options;
+  Options.Config = Last(Line, "--config", "");
+  Options.Names = Line.Rest;
+  Options.Rotate = Line.Flags.count("--rotate") != 0;
+  Options.Jobs = NumberOption("index", Line, "--jobs", std::max(1u, std::thread::hardware_concurrency()));
+  Options.Indexer = Last(Line, "--indexer", Options.Indexer);
+  Options.Indextool = Last(Line, "--indextool", Options.Indextool);
+  // SIGINT and SIGTERM wait for the build to take them, which stops its children and removes what they wrote.
+  sys::HoldStopSignals();
+  return BuildIndexes(Options);
+}
+
 int Query(const std::vector<std::string>& Arguments) {
   const TCommandLine Line = Parse("query", Arguments, 1, {"--config", "--field"}, {"--marking"}, QueryHelp);
   const bool Configured = Line.Options.count("--config") != 0;
@@ -361,7 +398,7 @@ int main(int Argc, char** Argv) {
   for (int I = 1; I < Argc; ++I)
     Arguments.emplace_back(Argv[I]);
   if (Arguments.empty())
-    Usage("", "a command is needed: sphinx-conf, serve or query");
+    Usage("", "a command is needed: sphinx-conf, index, serve or query");
   const std::string& Command = Arguments[0];
   if (Command == "--help" || Command == "-h") {
     std::cout << MainHelp;
@@ -377,5 +414,7 @@ int main(int Argc, char** Argv) {
     return Query(Arguments);
   if (Command == "sphinx-conf")
     return SphinxConf(Arguments);
-  Usage("", "no command " + Command + ": sphinx-conf, serve or query");
+  if (Command == "index")
+    return Index(Arguments);
+  Usage("", "no command " + Command + ": sphinx-conf, index, serve or query");
 }

@@ -215,9 +215,6 @@ std::shared_ptr<const TQueryRule> MakeRule(const TSphinxConfig& Config, const TS
   return std::make_shared<const TQueryRule>(std::move(*Characters), RuleSettings(Config, Index));
 }
 
-namespace {
-
-// The name of the database an index named NAME_partK serves a part of; the index's own name otherwise.
 std::string PartsName(const std::string& Index) {
   const std::size_t Mark = Index.rfind("_part");
   if (Mark == std::string::npos || Mark == 0 || Mark + 5 == Index.size())
@@ -227,6 +224,8 @@ std::string PartsName(const std::string& Index) {
       return Index;
   return Index.substr(0, Mark);
 }
+
+namespace {
 
 // The databases with the parts of each one joined into one, named as its parts are: PartOf gives each database's
 // name as a part (empty for one that is whole), Records its records (-1: the rest of its file). The parts of a

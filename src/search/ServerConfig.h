@@ -47,6 +47,9 @@ struct TConverterCommand {
 };
 std::optional<TConverterCommand> ParseConverterCommand(std::string_view Command);
 
+// The name of the database an index named NAME_partK serves a part of (NAME); the index's own name otherwise.
+std::string PartsName(const std::string& Index);
+
 // The rule's settings from an index's (min_prefix_len, min_infix_len, expand_keywords).
 TRuleSettings RuleSettings(const TSphinxConfig& Config, const TSection& Index);
 // The rule of an index's queries, from its settings; nothing, and why in Error, where its lists of characters

@@ -196,7 +196,7 @@ class Installed(TempDirTest):
         with open(os.path.join(self.prefix, "share", "man", "man1", "tolvane-search.1"), encoding="utf-8") as f:
             source = f.read().replace("\\-", "-")
         options = re.search(r"^\.SH OPTIONS\n(.*?)^\.SH ", source, re.M | re.S).group(1)
-        for command in ("serve", "query"):
+        for command in ("serve", "query", "index"):
             helped = sh(f"{self.prefix}/bin/tolvane-search {command} --help")
             self.assertEqual(helped.returncode, 0)
             for option in set(re.findall(r"--[a-z][a-z-]*", helped.stdout.decode())) - {"--help"}:

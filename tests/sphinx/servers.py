@@ -9,7 +9,7 @@ import unittest
 import searchd
 
 SKIP_STATUS = 77  # CTest's SKIP_RETURN_CODE for these tests
-PACKAGES = {"indexer": "sphinxsearch", "searchd": "sphinxsearch"}  # the Debian package of each tool
+PACKAGES = {"indexer": "sphinxsearch", "indextool": "sphinxsearch", "searchd": "sphinxsearch"}  # the Debian package of each tool
 
 
 def require(*tools):

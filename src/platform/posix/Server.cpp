@@ -79,12 +79,20 @@ int WaitForStop() {
   return Signal;
 }
 
+std::optional<int> TakeStop() {
+  const sigset_t Signals = StopSignals();
+  const timespec Now = {0, 0};
+  const int Signal = Uninterrupted([&] { return SystemCalls.sigtimedwait(&Signals, nullptr, &Now); });
+  return Signal > 0 ? std::optional<int>(Signal) : std::nullopt;
+}
+
 std::string ProgramPath() {
   char Path[4096];
   // Linux's name of the program's file; elsewhere there is none, and nothing is told.
   const ssize_t Length = SystemCalls.readlink("/proc/self/exe", Path, sizeof Path);
-  return Length > 0 && static_cast<std::size_t>(Length) < sizeof Path ? std::string(Path, static_cast<std::size_t>(Length))
-                                                                      : std::string();
+  return Length > 0 && static_cast<std::size_t>(Length) < sizeof Path
+             ? std::string(Path, static_cast<std::size_t>(Length))
+             : std::string();
 }
 
 std::optional<std::int64_t> FileModified(const std::string& Path) {

@@ -35,15 +35,6 @@ std::int64_t Failed() {
   return -1;
 }
 
-// Call, repeated while a signal interrupts it: the result of the first call that is not so interrupted.
-template <typename TCall> auto Uninterrupted(TCall Call) {
-  for (;;) {
-    const auto Result = Call();
-    if (Result != -1 || errno != EINTR)
-      return Result;
-  }
-}
-
 } // namespace
 
 // ---- Process ----

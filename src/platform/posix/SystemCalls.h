@@ -15,13 +15,18 @@
 #include <iconv.h>      // code-page converters
 #include <netdb.h>      // getaddrinfo: the search server's address
 #include <poll.h>       // poll: waiting for an output that does not block
-#include <signal.h>     // signal: SIGPIPE, SIGXFSZ
+#include <signal.h>     // signal: SIGPIPE, SIGXFSZ; kill: searchd's SIGHUP
+#include <spawn.h>      // posix_spawnp: indexer and indextool
+#include <stdlib.h>     // posix_openpt, grantpt, unlockpt, ptsname: the pseudo-terminal indexer writes to
 #include <sys/file.h>   // flock: the no-sharing open
+#include <sys/ioctl.h>  // ioctl: the size of standard error's terminal
 #include <sys/mman.h>   // mmap: the address space a converter needs
 #include <sys/socket.h> // socket, bind, listen: the search server's socket
 #include <sys/stat.h>   // stat, fstat
-#include <unistd.h>     // read, write, lseek, close, isatty, getcwd, readlink
+#include <sys/wait.h>   // waitpid: a child's status
+#include <unistd.h>     // read, write, lseek, close, isatty, getcwd, readlink, pipe
 
+#include <cerrno>
 #include <cstddef>
 #include <type_traits>
 
@@ -60,7 +65,20 @@
   TOLVANE_SYSTEM_CALL(bind, int(int Fd, const sockaddr* Address, socklen_t Length))                                    \
   TOLVANE_SYSTEM_CALL(listen, int(int Fd, int Backlog))                                                                \
   TOLVANE_SYSTEM_CALL(pthread_sigmask, int(int How, const sigset_t* Set, sigset_t* Old))                               \
-  TOLVANE_SYSTEM_CALL(sigwait, int(const sigset_t* Set, int* Signal))
+  TOLVANE_SYSTEM_CALL(sigwait, int(const sigset_t* Set, int* Signal))                                                  \
+  TOLVANE_SYSTEM_CALL(sigtimedwait, int(const sigset_t* Set, siginfo_t* Info, const timespec* Timeout))                \
+  /* The children of tolvane-search index, their output and searchd's signal */                                        \
+  TOLVANE_SYSTEM_CALL(posix_spawnp,                                                                                    \
+                      int(pid_t * Pid, const char* File, const posix_spawn_file_actions_t* Actions,                    \
+                          const posix_spawnattr_t* Attributes, char* const Arguments[], char* const Environment[]))    \
+  TOLVANE_SYSTEM_CALL(waitpid, pid_t(pid_t Pid, int* Status, int Options))                                             \
+  TOLVANE_SYSTEM_CALL(kill, int(pid_t Pid, int Signal))                                                                \
+  TOLVANE_SYSTEM_CALL(pipe, int(int Fds[2]))                                                                           \
+  TOLVANE_SYSTEM_CALL(posix_openpt, int(int Flags))                                                                    \
+  TOLVANE_SYSTEM_CALL(grantpt, int(int Fd))                                                                            \
+  TOLVANE_SYSTEM_CALL(unlockpt, int(int Fd))                                                                           \
+  TOLVANE_SYSTEM_CALL(ptsname, char*(int Fd))                                                                          \
+  TOLVANE_SYSTEM_CALL(ioctl, int(int Fd, unsigned long Request, ...))
 
 namespace tolvane::sys {
 
@@ -75,5 +93,15 @@ struct TSystemCalls {
 };
 
 extern constinit TSystemCalls SystemCalls;
+
+// Call, repeated while a signal interrupts it: the result of the first call that is not so interrupted. Every
+// retry on EINTR of the layer goes through it.
+template <typename TCall> auto Uninterrupted(TCall Call) {
+  for (;;) {
+    const auto Result = Call();
+    if (Result != -1 || errno != EINTR)
+      return Result;
+  }
+}
 
 } // namespace tolvane::sys

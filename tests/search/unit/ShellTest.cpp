@@ -1,6 +1,6 @@
 // ShellTest.cpp - what the server's shell asks of the system and of its libraries, where they fail: the listening
-// socket (through the table of system calls), a peer's address, a file's time, and the pool of workers at its
-// bounds.
+// socket (through the table of system calls), a peer's address, a file's time, a stop signal held back, and the pool
+// of workers at its bounds.
 #include "platform/Server.h"
 #include "platform/posix/SystemCalls.h"
 #include "search/WorkerPool.h"
@@ -13,6 +13,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
+#include <set>
 #include <stdexcept>
 
 namespace tolvane::search {
@@ -67,6 +69,27 @@ TEST(Shell, AddressesAndTimes) {
   EXPECT_EQ(sys::AddressText(nullptr), "-");
   EXPECT_FALSE(sys::FileModified("/no/such/file"));
   EXPECT_TRUE(sys::FileModified("/"));
+}
+
+TEST_F(TFailing, AStopSignalHeldBackIsTakenOnce) {
+  sigset_t Before;
+  pthread_sigmask(SIG_SETMASK, nullptr, &Before);
+  sys::HoldStopSignals();
+  // the look interrupted once, and made again
+  sys::SystemCalls.sigtimedwait = [](const sigset_t*, siginfo_t*, const timespec*) {
+    sys::SystemCalls.sigtimedwait = ::sigtimedwait;
+    return errno = EINTR, -1;
+  };
+  EXPECT_EQ(sys::TakeStop(), std::nullopt);
+  EXPECT_EQ(sys::SystemCalls.sigtimedwait, &::sigtimedwait);
+  raise(SIGTERM);
+  raise(SIGINT);
+  std::set<int> Taken;
+  for (int I = 0; I < 2; ++I)
+    Taken.insert(sys::TakeStop().value_or(0));
+  EXPECT_EQ(Taken, std::set<int>({SIGINT, SIGTERM}));
+  EXPECT_EQ(sys::TakeStop(), std::nullopt);
+  pthread_sigmask(SIG_SETMASK, &Before, nullptr);
 }
 
 TEST(Shell, ThePoolTakesSoManyJobsAndNoneAfterItStops) {
