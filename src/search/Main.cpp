@@ -271,9 +271,9 @@ int SphinxConf(const std::vector<std::string>& Arguments) {
   if (Spec.Parts > 256)
     Usage("sphinx-conf", "--parts takes a number from 1 to 256");
   Spec.Listen = Last(Line, "--listen", "127.0.0.1:9306");
-  const std::size_t Colon = Spec.Listen.rfind(':');
-  const auto Port = Colon == std::string::npos ? std::nullopt : Count(Spec.Listen.substr(Colon + 1));
-  if (!Port || *Port > 65535 || Colon == 0)
+  const std::size_t PortColon = Spec.Listen.rfind(':');
+  const auto Port = PortColon == std::string::npos ? std::nullopt : Count(Spec.Listen.substr(PortColon + 1));
+  if (!Port || *Port > 65535 || PortColon == 0)
     Usage("sphinx-conf", "--listen takes HOST:PORT, not \"" + Spec.Listen + "\"");
   if (Line.Rest.empty())
     Usage("sphinx-conf", "name the databases: NAME=LOCALE:PATH");

@@ -41,8 +41,9 @@ public:
       Result.ConnectionError = Down;
       return Result;
     }
-    static const std::regex Select(R"(^SELECT id, WEIGHT\(\) FROM (\w+) WHERE MATCH\('.*'\) ORDER BY WEIGHT\(\) DESC, )"
-                                   R"(id ASC LIMIT 0, (\d+) OPTION max_matches=(\d+), max_query_time=\d+(, global_idf=1, idf='plain')?$)");
+    static const std::regex Select(
+        R"(^SELECT id, WEIGHT\(\) FROM (\w+) WHERE MATCH\('.*'\) ORDER BY WEIGHT\(\) DESC, )"
+        R"(id ASC LIMIT 0, (\d+) OPTION max_matches=(\d+), max_query_time=\d+(, global_idf=1, idf='plain')?$)");
     static const std::regex Snippets(R"(^CALL SNIPPETS\(\((.*)\), '(\w+)', '.*)");
     std::int64_t Total = 0;
     const TFakeIndex* Last = nullptr;
