@@ -12,4 +12,10 @@ function(tolvane_set_warnings target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-missing-field-initializers)
   endif()
+  # g++ 12's optimiser sees overlapping copies of an impossible size in std::string's operator+ of a C string and
+  # a temporary (GCC bug 105329), in a build with optimisation alone; the warning is left out for that version.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+     AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
 endfunction()

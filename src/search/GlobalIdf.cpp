@@ -1,4 +1,5 @@
-// GlobalIdf.cpp - the starts of words and the short words of the parts' dictionaries, summed over the parts.
+// GlobalIdf.cpp - the words, the starts of words and the short words of the parts' dictionaries, summed over the
+// parts.
 #include "search/GlobalIdf.h"
 
 #include <charconv>
@@ -42,13 +43,21 @@ public:
   TDump(std::istream& In, int Part) : FIn(In), FPart(Part) {}
   int Part() const { return FPart; }
   const TDictWord& Word() const { return FWord; }
+  // The documents of its part, from the line that says them, which comes before the words.
+  std::optional<std::int64_t> Documents() const { return FDocuments; }
   // The next word; false at the end.
   bool Next() {
+    static constexpr std::string_view Total = "total-documents: ";
     std::string Line;
     while (std::getline(FIn, Line)) {
       std::optional<TDictWord> Word = DictLine(Line);
-      if (!Word)
+      if (!Word) {
+        std::int64_t Count = 0;
+        if (!FRead && Line.compare(0, Total.size(), Total) == 0 &&
+            std::from_chars(Line.data() + Total.size(), Line.data() + Line.size(), Count).ec == std::errc())
+          FDocuments = Count;
         continue;
+      }
       if (FRead && Word->Word <= FWord.Word)
         throw std::runtime_error("the dictionary of part " + std::to_string(FPart + 1) + " is not in order at \"" +
                                  Word->Word + "\"");
@@ -66,6 +75,7 @@ private:
   int FPart;
   TDictWord FWord;
   bool FRead = false;
+  std::optional<std::int64_t> FDocuments;
 };
 
 // A start of the words read last, open until a word comes that it does not start.
@@ -75,9 +85,9 @@ struct TStart {
   TParts Parts;
 };
 
-void Line(std::ostream& Out, std::string_view Term, std::int64_t Docs, TTermCounts& Counts) {
+void Line(std::ostream& Out, std::string_view Term, std::int64_t Docs, TDictionaryCounts& Counts) {
   Out << Term << ',' << Docs << ",0,0\n";
-  ++Counts.Terms;
+  ++Counts.Lines;
 }
 
 } // namespace
@@ -107,7 +117,8 @@ std::optional<TDictWord> DictLine(const std::string& Line) {
   return Word;
 }
 
-TTermCounts WriteQueryTerms(const std::vector<std::istream*>& Parts, std::ostream& Out, const TTermSettings& Settings) {
+TDictionaryCounts WriteSharedDictionary(const std::vector<std::istream*>& Parts, std::ostream& Out,
+                                        const std::optional<TTermSettings>& Terms) {
   std::vector<TDump> Dumps;
   Dumps.reserve(Parts.size());
   for (std::size_t K = 0; K < Parts.size(); ++K)
@@ -118,11 +129,17 @@ TTermCounts WriteQueryTerms(const std::vector<std::istream*>& Parts, std::ostrea
     return Order != 0 ? Order > 0 : A > B;
   };
   std::priority_queue<int, std::vector<int>, decltype(Later)> Next(Later);
-  for (TDump& Dump : Dumps)
+  TDictionaryCounts Counts;
+  for (TDump& Dump : Dumps) {
     if (Dump.Next())
       Next.push(Dump.Part());
+    if (!Dump.Documents())
+      throw std::runtime_error("the dictionary of part " + std::to_string(Dump.Part() + 1) +
+                               " does not say its documents (total-documents)");
+    Counts.Documents += *Dump.Documents();
+  }
+  Out << "total-documents: " << Counts.Documents << "\n";
 
-  TTermCounts Counts;
   std::vector<TStart> Open; // the starts of the last word, shortest first
   std::string Last;
   const auto CloseBeyond = [&](std::size_t Length) {
@@ -146,6 +163,10 @@ TTermCounts WriteQueryTerms(const std::vector<std::istream*>& Parts, std::ostrea
         Next.push(Dump.Part());
     }
     ++Counts.Words;
+    if (In.Several)
+      Line(Out, Word, Docs, Counts);
+    if (!Terms)
+      continue;
 
     // the starts it shares with the last word stay open; the others are complete
     std::size_t Shared = 0;
@@ -153,7 +174,7 @@ TTermCounts WriteQueryTerms(const std::vector<std::istream*>& Parts, std::ostrea
       ++Shared;
     CloseBeyond(Shared);
     Last = Word;
-    const std::size_t Least = static_cast<std::size_t>(Settings.MinPrefixBytes > 1 ? Settings.MinPrefixBytes : 1);
+    const std::size_t Least = static_cast<std::size_t>(Terms->MinPrefixBytes > 1 ? Terms->MinPrefixBytes : 1);
     for (std::size_t Length = Open.empty() ? Least : Open.back().Length + 1; Length <= Word.size(); ++Length)
       if (Length >= Least && (Length == Word.size() || !Continuation(Word[Length])))
         Open.push_back({Length, 0, {}});
@@ -166,7 +187,7 @@ TTermCounts WriteQueryTerms(const std::vector<std::istream*>& Parts, std::ostrea
     int Letters = 0;
     for (const char C : Word)
       Letters += Continuation(C) ? 0 : 1;
-    if (Letters < Settings.MinLetters && In.Several)
+    if (Letters < Terms->MinLetters && In.Several)
       Line(Out, "*" + Word, Docs, Counts);
   }
   CloseBeyond(0);

@@ -1,14 +1,16 @@
-// GlobalIdf.h - the terms that the IDF file shared by the parts of a database needs beside their words.
+// GlobalIdf.h - the dictionary from which indextool --buildidf writes the IDF file shared by the parts of a
+// database: the documents of the whole database, and the terms of queries found in several parts.
 //
 // searchd weighs each term of a query by its IDF. An index searched alone counts a term's documents in itself;
 // a part given a global_idf file looks the term up there by its text, and takes the larger of that count and its
-// own. indextool --buildidf fills the file with the words of the parts' dictionaries, but a query's terms are
-// not all words: a start of a word is the term "met*", whose documents searchd counts as the sum over the words
-// it starts, and a short word typed alone, which the server sends as "*лу", is the term "*лу". Missing from the
-// file, each part weighs them by its own counts, and the parts rank differently from one index over the whole.
-// WriteQueryTerms writes those terms, with their documents summed over every part, as lines of a dictionary
-// dump (TERM,DOCS,HITS,OFFSET) for indextool --buildidf to take beside the parts' own dumps. A term found in
-// one part only needs no line: that part's own count is the whole count.
+// own; the file's documents are those of the whole database. A term found in one part only needs no entry, as
+// that part's own count is the whole count: such are most words of a share database (every hash text is in one
+// record), so the file holds a few percent of the parts' words, and indextool has little to read and sort.
+// A query's terms are not all words either: a start of a word is the term "met*", whose documents searchd counts
+// as the sum over the words it starts, and a short word typed alone, which the server sends as "*лу", is the term
+// "*лу". Missing from the file, each part weighs them by its own counts, and the parts rank differently from one
+// index over the whole. WriteSharedDictionary merges the parts' dumps and writes one dump of its own
+// ("total-documents: N", then TERM,DOCS,0,0 lines), the documents of every term summed over the parts.
 #pragma once
 
 #include <cstdint>
@@ -33,12 +35,17 @@ struct TTermSettings {
   int MinLetters = 3;     // the server's rule: a word of fewer letters is sent as "*word"
 };
 
-struct TTermCounts {
-  std::int64_t Words = 0, Terms = 0; // distinct words read; lines written
+struct TDictionaryCounts {
+  std::int64_t Documents = 0;    // of every part
+  std::int64_t Words = 0;        // distinct words read
+  std::int64_t Lines = 0;        // of terms written
 };
 
-// Reads the parts' dumps (each in the dictionary's order, as indextool writes it) and writes the lines of the
-// starts of words and of the short words found in two parts or more. A dump that cannot be read is an error.
-TTermCounts WriteQueryTerms(const std::vector<std::istream*>& Parts, std::ostream& Out, const TTermSettings& Settings);
+// Reads the parts' dumps (each in the dictionary's order, as indextool writes it, with its total-documents) and
+// writes their documents summed, and a line of each word found in two parts or more, and where Terms says how
+// the parts find words by their starts, of each start of a word and each short word found in two parts or more.
+// A dump that cannot be read, is out of order or does not say its documents is an error (std::runtime_error).
+TDictionaryCounts WriteSharedDictionary(const std::vector<std::istream*>& Parts, std::ostream& Out,
+                                        const std::optional<TTermSettings>& Terms);
 
 } // namespace tolvane::search

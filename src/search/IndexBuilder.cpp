@@ -394,16 +394,18 @@ private:
       return;
     }
     if (Step == TJob::TKind::Dictionary) {
-      if (Plan.QueryTerms && !WriteTerms(Database)) {
+      const std::optional<std::string> Shared = WriteShared(Database);
+      if (!Shared) {
         RemoveBuilt(Database);
         Finish(Database, TStage::Failed);
         Report(Plan.Name + ": not built; its indexes are left as they were", {});
         return;
       }
-      std::vector<std::string> Arguments = {FOptions.Indextool, "--buildidf"};
-      Arguments.insert(Arguments.end(), Database.Dictionaries.begin(), Database.Dictionaries.end());
-      Arguments.insert(Arguments.end(), {"--out", StagedPath(Plan.GlobalIdf)});
-      FQueue.push_front({TJob::TKind::Idf, Number, 0, std::move(Arguments), {}});
+      FQueue.push_front({TJob::TKind::Idf,
+                         Number,
+                         0,
+                         {FOptions.Indextool, "--buildidf", *Shared, "--out", StagedPath(Plan.GlobalIdf)},
+                         {}});
       ++Database.Pending;
       return;
     }
@@ -426,25 +428,25 @@ private:
     FAbove.push_back(BuiltLine(Database.Progress, FNameWidth));
   }
 
-  // The terms of queries that the IDF needs beside the parts' words, from their dictionaries, as one more
-  // dictionary; false, said why, where they cannot be written.
-  bool WriteTerms(TDatabaseState& Database) {
-    const std::string Terms = StagedPath(Database.Plan->GlobalIdf) + ".terms.dict";
+  // The dictionary of the IDF, from the parts' dictionaries (search/GlobalIdf.h): its path; nothing, said why,
+  // where it cannot be written.
+  std::optional<std::string> WriteShared(TDatabaseState& Database) {
+    const std::string Shared = StagedPath(Database.Plan->GlobalIdf) + ".shared.dict";
     try {
       std::deque<std::ifstream> Dumps; // which stay where they are as more come
       std::vector<std::istream*> Parts;
       for (const std::string& Dump : Database.Dictionaries)
         Parts.push_back(&Dumps.emplace_back(Dump, std::ios::binary));
-      std::ofstream Out(Terms, std::ios::binary);
-      Database.Dictionaries.push_back(Terms);
-      WriteQueryTerms(Parts, Out, *Database.Plan->QueryTerms);
+      std::ofstream Out(Shared, std::ios::binary);
+      Database.Dictionaries.push_back(Shared);
+      WriteSharedDictionary(Parts, Out, Database.Plan->QueryTerms);
       Out.close();
       if (!Out) // GCOVR_EXCL_BR_LINE: a folder that indextool has just written to, full
-        throw std::runtime_error("cannot write " + Terms); // GCOVR_EXCL_LINE: see above
-      return true;
-    } catch (const std::exception& E) { // GCOVR_EXCL_BR_LINE: WriteQueryTerms raises std::runtime_error alone
+        throw std::runtime_error("cannot write " + Shared); // GCOVR_EXCL_LINE: see above
+      return Shared;
+    } catch (const std::exception& E) { // GCOVR_EXCL_BR_LINE: WriteSharedDictionary raises std::runtime_error alone
       Report(Database.Plan->Name + ": its IDF cannot be built: " + E.what(), {});
-      return false;
+      return std::nullopt;
     }
   }
 

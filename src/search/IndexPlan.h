@@ -3,9 +3,10 @@
 //
 // A database is the index over it, or the parts NAME_part1 to NAME_partN that tolvane-search sphinx-conf writes
 // (indexes whose sources read parts of one file, "tail -c +FIRST | head -c BYTES | ... Tolvane /dev/stdin"),
-// which share one IDF file: their words, and the terms of queries that are not words (starts of words). Each index is
-// built into files of its own, PATH.building.*, through an index that inherits every setting from it but its path
-// (StagedConfig), so that its live files are only replaced by an index whose records have been counted.
+// which share one IDF file: their words, and the terms of queries that are not words (starts of words), found in
+// several parts (search/GlobalIdf.h). Each index is built into files of its own, PATH.building.*, through an
+// index that inherits every setting from it but its path (StagedConfig), so that its live files are only replaced
+// by an index whose records have been counted.
 #pragma once
 
 #include "search/GlobalIdf.h"

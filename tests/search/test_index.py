@@ -158,19 +158,17 @@ def fnv1a(text):
     return value
 
 
-def idf_of(conf, paths, out):
-    """The IDF that indextool builds from the dictionaries of the index files given, as bytes."""
-    dumps = []
-    for n, path in enumerate(paths):
-        dumps.append(f"{out}.{n}.dict")
-        with open(dumps[-1], "wb") as f:
-            subprocess.run(["indextool", "--config", conf, "--dumpdict", path + ".spi", "--stats"], stdout=f,
-                           stderr=subprocess.DEVNULL, env=ENV, check=True, timeout=60)
-    subprocess.run(["indextool", "--buildidf", *dumps, "--out", out], capture_output=True, env=ENV, check=True,
-                   timeout=60)
-    for dump in dumps:
-        os.remove(dump)
-    return read(out)
+def shared_words(conf, paths):
+    """The words of the index files given that more than one of them holds, from their dictionaries (indextool
+    --dumpdict), as {hash of the word: its documents summed}: those that their IDF needs, a word of one part being
+    weighed by that part's own count."""
+    parts = {}
+    for path in paths:
+        proc = subprocess.run(["indextool", "--config", conf, "--dumpdict", path + ".spi"], capture_output=True,
+                              env=ENV, check=True, timeout=60)
+        for word, docs in re.findall(rb"(?m)^([^,\n]+),(\d+),\d+,\d+$", proc.stdout):
+            parts.setdefault(word.decode(), []).append(int(docs))
+    return {fnv1a(word): sum(docs) for word, docs in parts.items() if len(docs) > 1}
 
 
 def part_records(records, parts):
@@ -193,19 +191,21 @@ class IndexTest(unittest.TestCase):
         conf = folder.configuration(3, ["office", "tiny"])
         status, err = folder.index("--config", conf)
         self.assertEqual(status, 0, err)
-        # The IDF: every word of the parts' dictionaries as indextool joins them, and the terms of queries that
-        # are starts of words found in several parts, their documents summed over them ("100*": record 100 in the
-        # first part, 1000 in the last).
+        # The IDF: the documents of all parts; the words of the parts' dictionaries found in several parts, and
+        # the terms of queries that are starts of words found in several parts, their documents summed over them
+        # ("100*": record 100 in the first part, 1000 in the last); no word of one part ("t...01", a hash text).
         for name, records, starts in (("office", 1000, {"fil*": 1000, "file*": 1000, "100*": 2}),
                                       ("tiny", 2, {"fil*": 2, "txt*": 2})):
             with self.subTest(name):
                 paths = [folder.file(f"{name}_part{k}") for k in (1, 2, 3)]
                 self.assertEqual([documents(conf, p) for p in paths], part_records(records, 3))
                 terms, total = idf_terms(read(folder.file(f"{name}.idf")))
-                words, words_total = idf_terms(idf_of(conf, paths, folder.file("check.idf")))
-                self.assertEqual((total, words_total), (records, records))
+                words = shared_words(conf, paths)
+                self.assertEqual(total, records)
                 self.assertEqual({term: docs for term, docs in terms.items() if term in words}, words)
                 self.assertEqual({term: terms.get(fnv1a(term)) for term in starts}, starts)
+                self.assertNotIn(fnv1a(f"t{1:038d}"), terms)
+                self.assertGreater(len(words), 1)
         idf = read(folder.file("office.idf"))
         self.assertEqual(folder.leftovers(), [])
 
@@ -215,7 +215,7 @@ class IndexTest(unittest.TestCase):
         status, err = folder.index("--config", infix)
         self.assertEqual(status, 0, err)
         paths = [folder.file(f"office_part{k}") for k in (1, 2, 3)]
-        self.assertEqual(read(folder.file("office.idf")), idf_of(infix, paths, folder.file("check.idf")))
+        self.assertEqual(idf_terms(read(folder.file("office.idf"))), (shared_words(infix, paths), 1000))
         status, err = folder.index("--config", conf)
         self.assertEqual(status, 0, err)
         # On a pipe: plain lines, a line as each part is built, one when a database is, and the summary; nothing of
@@ -477,10 +477,13 @@ class IndexTest(unittest.TestCase):
                 ("*--buildidf*) echo 'FATAL: ERROR: no IDF, status 0' >&2; exit 0;;",
                  "tolvane-search: office: its IDF cannot be built: indextool --buildidf failed:\n"
                  "  FATAL: ERROR: no IDF, status 0\n"),
-                # dictionaries out of order: the terms of queries cannot be read from them
-                ("*--dumpdict*) printf 'keyword,docs,hits,offset\\nb,1,1,1\\na,1,1,1\\n'; exit 0;;",
+                # dictionaries out of order, or not saying their documents: the IDF cannot be written from them
+                ("*--dumpdict*) printf 'total-documents: 30\\nkeyword,docs,hits,offset\\nb,1,1,1\\na,1,1,1\\n'; exit 0;;",
                  "tolvane-search: office: its IDF cannot be built: the dictionary of part 1 is not in order at "
-                 "\"a\"\n")):
+                 "\"a\"\n"),
+                ("*--dumpdict*) printf 'keyword,docs,hits,offset\\na,1,1,1\\n'; exit 0;;",
+                 "tolvane-search: office: its IDF cannot be built: the dictionary of part 1 does not say its "
+                 "documents (total-documents)\n")):
             with self.subTest(said=said):
                 indextool = executable(folder.file("indextool"),
                                        f'#!/bin/sh\ncase "$*" in {fails} esac\nexec indextool "$@"\n')
