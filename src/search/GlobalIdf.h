@@ -36,9 +36,9 @@ struct TTermSettings {
 };
 
 struct TDictionaryCounts {
-  std::int64_t Documents = 0;    // of every part
-  std::int64_t Words = 0;        // distinct words read
-  std::int64_t Lines = 0;        // of terms written
+  std::int64_t Documents = 0; // of every part
+  std::int64_t Words = 0;     // distinct words read
+  std::int64_t Lines = 0;     // of terms written
 };
 
 // Reads the parts' dumps (each in the dictionary's order, as indextool writes it, with its total-documents) and
