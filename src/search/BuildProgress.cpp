@@ -62,6 +62,9 @@ std::string ProgressLine(const TDatabaseProgress& Database, std::size_t NameWidt
   Line += "  " + Duration(Database.Elapsed);
   if (Database.Stage == TStage::BuildingIdf)
     return Line + ", building the IDF";
+  // Every record read: indexer sorts what it has collected and writes its files, of which it tells nothing.
+  if (Database.Total && *Database.Total > 0 && Database.Done >= *Database.Total)
+    return Line + (Database.Parts > 1 ? ", writing the indexes" : ", writing the index");
   if (Database.Total)
     if (const auto Left = Remaining(Database.Done, *Database.Total, Database.Elapsed))
       Line += ", about " + Duration(*Left) + " left";

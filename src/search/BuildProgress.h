@@ -30,6 +30,7 @@ std::optional<double> Remaining(std::int64_t Done, std::int64_t Total, double El
 
 // The line of a database, its name padded to NameWidth:
 //   shares   333 of 1,000 records  33%  1 of 3 parts  0:01, about 0:02 left
+// and once every record is read, what indexer does until it ends: "..., writing the indexes".
 std::string ProgressLine(const TDatabaseProgress& Database, std::size_t NameWidth);
 // The line of a database once it is built: "shares  built: 1,000 records in 3 parts, 0:04".
 std::string BuiltLine(const TDatabaseProgress& Database, std::size_t NameWidth);

@@ -396,8 +396,11 @@ TEST(BuildProgress, TheLineOfEachDatabase) {
        "db      250 of 1,000 records  25%  0 of 3 parts  0:10, about 0:30 left"},
       {{"office", TStage::Indexing, 2000000, 3000000, 1, 0, 120},
        "office  2,000,000 of 3,000,000 records  66%  2:00, about 1:00 left"},
-      {{"db", TStage::Indexing, 1, 1, 1, 0, 2}, "db      1 of 1 record  100%  0:02, about 0:00 left"},
-      {{"db", TStage::Indexing, 1200, 1000, 1, 0, 2}, "db      1,200 of 1,000 records  100%  0:02, about 0:00 left"},
+      {{"db", TStage::Indexing, 999, 1000, 1, 0, 2}, "db      999 of 1,000 records  99%  0:02, about 0:00 left"},
+      // every record read, or more where the file has grown: indexer sorts and writes
+      {{"db", TStage::Indexing, 1, 1, 1, 0, 2}, "db      1 of 1 record  100%  0:02, writing the index"},
+      {{"db", TStage::Indexing, 1200, 1000, 3, 1, 2},
+       "db      1,200 of 1,000 records  100%  1 of 3 parts  0:02, writing the indexes"},
       {{"db", TStage::Indexing, 0, 0, 1, 0, 2}, "db      0 of 0 records  100%  0:02"},
       {{"db", TStage::BuildingIdf, 1000, 1000, 3, 3, 65},
        "db      1,000 of 1,000 records  100%  3 of 3 parts  1:05, building the IDF"},
