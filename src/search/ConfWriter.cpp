@@ -29,17 +29,6 @@ bool IndexedOneByOne(int CodePage) {
   return false;
 }
 
-// A value as a line of a Sphinx configuration holds it: "#" would start a comment.
-std::string ConfValue(std::string_view Text) {
-  std::string Out;
-  for (const char C : Text) {
-    if (C == '#')
-      Out += '\\';
-    Out += C;
-  }
-  return Out;
-}
-
 void Setting(std::string& Out, std::string_view Key, std::string_view Value) {
   Out += '\t';
   Out += Key;
@@ -100,6 +89,16 @@ std::string ShellWord(std::string_view Text) {
       Out += C;
   }
   return Out + "'";
+}
+
+std::string ConfValue(std::string_view Text) {
+  std::string Out;
+  for (const char C : Text) {
+    if (C == '#')
+      Out += '\\';
+    Out += C;
+  }
+  return Out;
 }
 
 TPartRange PartRange(std::int64_t Records, int Parts, int Part) {

@@ -47,6 +47,9 @@ std::string WriteSphinxConf(const TConfSpec& Spec);
 // Text as one word of the shell, in single quotes where it needs them.
 std::string ShellWord(std::string_view Text);
 
+// A value as a line of a Sphinx configuration holds it: "#", which would start a comment, escaped.
+std::string ConfValue(std::string_view Text);
+
 // The first record (from 0) and the number of records of part K (from 1) of Parts, of a database of Records
 // records; the last part takes the rest.
 struct TPartRange {

@@ -2,6 +2,7 @@
 #include "search/IndexPlan.h"
 
 #include "BigDB/ShareRecord.h"
+#include "search/ConfWriter.h"
 
 #include <algorithm>
 #include <map>
@@ -12,17 +13,6 @@ namespace tolvane::search {
 namespace {
 
 std::string Quoted(std::string_view Text) { return "\"" + std::string(Text) + "\""; }
-
-// A value as a line of a Sphinx configuration holds it: "#" would start a comment.
-std::string ConfValue(std::string_view Text) {
-  std::string Out;
-  for (const char C : Text) {
-    if (C == '#')
-      Out += '\\';
-    Out += C;
-  }
-  return Out;
-}
 
 } // namespace
 

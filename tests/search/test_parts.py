@@ -67,6 +67,19 @@ class Generated:
             self.searchd = None
 
 
+def serve_whole_and_parted(cls, whole, parted, parts):
+    """Both configurations written in cls.dir (whole: {name: (locale, path)}, parted: the same in so many
+    parts), built, each with its searchd, and one server over both, as cls.whole, cls.parted and cls.server,
+    stopped with the class."""
+    cls.whole = Generated(os.path.join(cls.dir, "whole"), whole)
+    cls.parted = Generated(os.path.join(cls.dir, "parted"), parted, parts=parts)
+    for conf in (cls.whole, cls.parted):
+        conf.build()
+        cls.addClassCleanup(conf.stop)
+    cls.server = SearchServer(["--config", cls.whole.path, "--config", cls.parted.path], cls.dir)
+    cls.addClassCleanup(cls.server.stop)
+
+
 def every_page(server, **query):
     """(total, records as (record, name) on every page in their order) of a query through the API."""
     status, answer = server.api(page=1, **query)
@@ -90,15 +103,8 @@ class EveryCodePageTest(unittest.TestCase):
         cls.addClassCleanup(shutil.rmtree, cls.dir, True)
         files = {cp: write_database(os.path.join(cls.dir, f"names{cp}.dat"), cp, names)
                  for cp, (names, _) in NAMES.items()}
-        cls.whole = Generated(os.path.join(cls.dir, "whole"),
-                              {f"whole{cp}": (f"en_US.CP{cp}", path) for cp, path in files.items()})
-        cls.parted = Generated(os.path.join(cls.dir, "parted"),
-                               {f"parted{cp}": (f"en_US.CP{cp}", path) for cp, path in files.items()}, parts=3)
-        for conf in (cls.whole, cls.parted):
-            conf.build()
-            cls.addClassCleanup(conf.stop)
-        cls.server = SearchServer(["--config", cls.whole.path, "--config", cls.parted.path], cls.dir)
-        cls.addClassCleanup(cls.server.stop)
+        serve_whole_and_parted(cls, {f"whole{cp}": (f"en_US.CP{cp}", path) for cp, path in files.items()},
+                               {f"parted{cp}": (f"en_US.CP{cp}", path) for cp, path in files.items()}, 3)
 
     def test_every_record_is_found_by_its_number_in_the_whole_database(self):
         for cp, (names, _) in NAMES.items():
@@ -230,13 +236,7 @@ class AsOneIndexTest(unittest.TestCase):
         cls.dir = tempfile.mkdtemp(prefix="tolvane-one-")
         cls.addClassCleanup(shutil.rmtree, cls.dir, True)
         path = write_database(os.path.join(cls.dir, "large.dat"), 1251, names_in_parts(3000))
-        cls.whole = Generated(os.path.join(cls.dir, "whole"), {"whole": ("ru_RU.UTF-8", path)})
-        cls.parted = Generated(os.path.join(cls.dir, "parted"), {"parted": ("ru_RU.UTF-8", path)}, parts=8)
-        for conf in (cls.whole, cls.parted):
-            conf.build()
-            cls.addClassCleanup(conf.stop)
-        cls.server = SearchServer(["--config", cls.whole.path, "--config", cls.parted.path], cls.dir)
-        cls.addClassCleanup(cls.server.stop)
+        serve_whole_and_parted(cls, {"whole": ("ru_RU.UTF-8", path)}, {"parted": ("ru_RU.UTF-8", path)}, 8)
 
     def test_the_same_answer_as_one_index(self):
         for typed, field, first_page in self.QUERIES:
