@@ -21,7 +21,7 @@ constexpr std::string_view SharesTemplate = "tolvane_shares", CjkTemplate = "tol
 // The scripts (of CodePages.def) whose characters the indexes index one by one: Thai, Japanese, Chinese, Korean.
 bool IndexedOneByOne(int CodePage) {
   const codepages::TCodePage* Row = codepages::Find(CodePage);
-  if (Row == nullptr)
+  if (Row == nullptr) // GCOVR_EXCL_BR_LINE: the code pages of locales are rows of the table alone
     return false;
   for (const std::string_view Script : {"Thai", "Jpan", "Hans", "Hant", "Kore"})
     if (Row->Script == Script)
@@ -107,8 +107,10 @@ TPartRange PartRange(std::int64_t Records, int Parts, int Part) {
 }
 
 std::string WriteSphinxConf(const TConfSpec& Spec) {
+  // GCOVR_EXCL_BR_START: an absolute folder is never empty
   const std::string Folder =
       Spec.DataFolder.empty() || Spec.DataFolder.back() == '/' ? Spec.DataFolder : Spec.DataFolder + "/";
+  // GCOVR_EXCL_BR_STOP
   std::string Out;
   Out += "#\n# Sphinx 2.2 configuration of share databases, written by tolvane-search:\n#   " + Spec.Command + "\n";
   Out += "# Build its indexes with \"tolvane-search index --config FILE\", and serve them with \"searchd --config "

@@ -170,13 +170,14 @@ TDictionaryCounts WriteSharedDictionary(const std::vector<std::istream*>& Parts,
 
     // the starts it shares with the last word stay open; the others are complete
     std::size_t Shared = 0;
-    while (Shared < Word.size() && Shared < Last.size() && Word[Shared] == Last[Shared])
+    // (the word comes after the last in the dictionary's order, so it cannot be a start of it, nor end first)
+    while (Shared < Word.size() && Shared < Last.size() && Word[Shared] == Last[Shared]) // GCOVR_EXCL_BR_LINE
       ++Shared;
     CloseBeyond(Shared);
     Last = Word;
     const std::size_t Least = static_cast<std::size_t>(Terms->MinPrefixBytes > 1 ? Terms->MinPrefixBytes : 1);
     for (std::size_t Length = Open.empty() ? Least : Open.back().Length + 1; Length <= Word.size(); ++Length)
-      if (Length >= Least && (Length == Word.size() || !Continuation(Word[Length])))
+      if (Length == Word.size() || !Continuation(Word[Length]))
         Open.push_back({Length, 0, {}});
     for (TStart& Start : Open) {
       Start.Docs += Docs;

@@ -77,12 +77,12 @@ struct TLaneOutcome {
 
 // The statements of one lane, one batch after another on its own connection: a statement that fails ends its
 // batch, so what came after it is sent again; one that failed for an agent that could not be reached is sent
-// again until the master answers it, within a bound.
+// again until the master answers it, within a bound. A lane holds one statement at least.
 TLaneOutcome RunLane(const TServed& Served, const TSearchLimits& Limits, TSphinxQL& Link, std::vector<TAsked> Pending) {
   TLaneOutcome Outcome;
   const auto Deadline = std::chrono::steady_clock::now() + Limits.RetryFor;
   std::chrono::milliseconds Pause{10};
-  while (!Pending.empty()) {
+  do {
     std::vector<std::string> Batch;
     for (const TAsked& Asked : Pending) {
       Batch.push_back(Asked.Statement);
@@ -140,7 +140,7 @@ TLaneOutcome RunLane(const TServed& Served, const TSearchLimits& Limits, TSphinx
       Outcome.Failed[Pending.front().Database] = "searchd answered no result";
       Pending.erase(Pending.begin());
     }
-  }
+  } while (!Pending.empty());
   return Outcome;
 }
 
@@ -202,12 +202,12 @@ TSearchAnswer TSearchService::Search(const TSearchRequest& Request, TLinks& Link
   }
 
   // Every lane of every searchd at once, each on its own connection: the first here, the others in threads of
-  // their own.
+  // their own. No lane is empty: a searchd has as many as the most parts of a database searched there, which has
+  // a statement in each.
   std::vector<std::pair<TSphinxQL*, std::vector<TAsked>*>> Runs;
   for (std::size_t S = 0; S < Lanes.size(); ++S)
     for (std::size_t K = 0; K < Lanes[S].size(); ++K)
-      if (!Lanes[S][K].empty())
-        Runs.push_back({&Links.Link(S, K), &Lanes[S][K]});
+      Runs.push_back({&Links.Link(S, K), &Lanes[S][K]});
   std::vector<TLaneOutcome> Outcomes(Runs.size());
   {
     std::vector<std::jthread> Threads;

@@ -92,6 +92,71 @@ def every_page(server, **query):
     return answer["total"], found
 
 
+class SphinxConfCommandLineTest(unittest.TestCase):
+    """What sphinx-conf refuses, each with its argument and before anything is written, and where it finds the
+    converter; no searchd needed."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="tolvane-conf-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.db = write_database(os.path.join(self.dir, "a.dat"), 1252, ["one.txt", "two.txt"])
+
+    def test_what_it_refuses(self):
+        db, missing = self.db, os.path.join(self.dir, "none.dat")
+        usage = [  # the command line itself: status 2 and its usage
+            (["--parts", "257", f"a=C:{db}"], "--parts takes a number from 1 to 256"),
+            (["--parts", "0", f"a=C:{db}"], "--parts takes a number from 1, not \"0\""),
+            (["--listen", "9306", f"a=C:{db}"], '--listen takes HOST:PORT, not "9306"'),
+            (["--listen", ":9306", f"a=C:{db}"], '--listen takes HOST:PORT, not ":9306"'),
+            (["--listen", "host:65536", f"a=C:{db}"], '--listen takes HOST:PORT, not "host:65536"'),
+            (["--listen", "host:x", f"a=C:{db}"], '--listen takes HOST:PORT, not "host:x"'),
+            ([], "name the databases: NAME=LOCALE:PATH"),
+        ]
+        for args, message in usage:
+            with self.subTest(args=args):
+                status, out, err = run_server("sphinx-conf", "--data", self.dir, *args)
+                self.assertEqual((status, out), (2, ""), err)
+                self.assertEqual(err, f"tolvane-search: {message}\nTry 'tolvane-search sphinx-conf --help'.\n")
+        # the databases and folders: status 1, every problem said at once
+        status, out, err = run_server(
+            "sphinx-conf", "--data", missing, "--converter", "Tol\nvane", "--parts", "2", f"a=C:{db}", "nothing",
+            "b:C=x", f"my-db=C:{db}", f"c=ru RU:{db}", "d=C:a\nb", f"a=C:{db}", f"e=C:{missing}", f"f=C:{self.dir}")
+        self.assertEqual((status, out), (1, ""), err)
+        self.assertEqual(err.splitlines(), [
+            "tolvane-search: no configuration is written:",
+            f"  --data {missing}: no such folder; make it first",
+            "  --converter: a path of a Sphinx configuration is one line",
+            "  nothing: expected NAME=LOCALE:PATH",
+            "  b:C=x: expected NAME=LOCALE:PATH",
+            f"  my-db=C:{db}: a database's name is its index's: letters, digits and underscores, not a digit first",
+            f"  c=ru RU:{db}: a locale's name holds letters, digits and _ - . @ alone",
+            "  d=C:a",
+            "b: a path of a Sphinx configuration is one line",
+            "  d=C:a",
+            f"b: {os.getcwd()}/a",
+            "b is no database file that can be read",
+            f"  a=C:{db}: another database has an index of this name",
+            f"  e=C:{missing}: {missing} is no database file that can be read",
+            f"  f=C:{self.dir}: {self.dir} is no database file that can be read",
+        ])
+
+    def test_the_converter_beside_it_or_on_the_path(self):
+        program = server_command()
+        if len(program) != 1:
+            raise unittest.SkipTest("TOLVANE_SEARCH_COMMAND is a command of several words")
+        alone = os.path.join(self.dir, "bin", "tolvane-search")
+        os.mkdir(os.path.dirname(alone))
+        shutil.copy(program[0], alone)
+        for run, converter in ((program, os.path.join(os.path.dirname(os.path.abspath(program[0])), "Tolvane")),
+                               ([alone], "Tolvane")):
+            with self.subTest(converter=converter):
+                proc = subprocess.run(run + ["sphinx-conf", "--data", self.dir, f"a=en_US.CP1252:{self.db}"],
+                                      capture_output=True, env=environment(), timeout=30)
+                self.assertEqual(proc.returncode, 0, proc.stderr)
+                self.assertIn(f"xmlpipe_command\t\t= LC_ALL=en_US.CP1252 {converter} {self.db}\n",
+                              proc.stdout.decode())
+
+
 class EveryCodePageTest(unittest.TestCase):
     """The databases of names in every code page, each configured whole and in three parts of the same file;
     one server over both searchd."""

@@ -90,9 +90,11 @@ std::string ProgramPath() {
   char Path[4096];
   // Linux's name of the program's file; elsewhere there is none, and nothing is told.
   const ssize_t Length = SystemCalls.readlink("/proc/self/exe", Path, sizeof Path);
+  // GCOVR_EXCL_BR_START: the tests run on Linux, with /proc, from a folder of a path far shorter than 4096 bytes
   return Length > 0 && static_cast<std::size_t>(Length) < sizeof Path
              ? std::string(Path, static_cast<std::size_t>(Length))
              : std::string();
+  // GCOVR_EXCL_BR_STOP
 }
 
 std::optional<std::int64_t> FileModified(const std::string& Path) {

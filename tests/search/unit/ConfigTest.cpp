@@ -249,10 +249,14 @@ TEST(ServerConfig, ReadsThePartsOfADatabaseInItsCommands) {
       {"tail -c 1 /srv/a.dat | LC_ALL=C Tolvane /dev/stdin", false, 0, 0},
       {"tail -c + /srv/a.dat | LC_ALL=C Tolvane /dev/stdin", false, 0, 0},
       {"tail -c +1x /srv/a.dat | LC_ALL=C Tolvane /dev/stdin", false, 0, 0},
+      {"tail -c +99999999999999999999 /srv/a.dat | LC_ALL=C Tolvane /dev/stdin", false, 0, 0},
+      {"tail /srv/a.dat | LC_ALL=C Tolvane /dev/stdin", false, 0, 0},
       {"tail -n +1 /srv/a.dat | LC_ALL=C Tolvane /dev/stdin", false, 0, 0},
       {"tail -c +1 /srv/a.dat | head -c 3351 | LC_ALL=C Tolvane /dev/stdin", false, 0, 0},
       {"tail -c +1 /srv/a.dat | head -n 10 | LC_ALL=C Tolvane /dev/stdin", false, 0, 0},
       {"tail -c +1 /srv/a.dat | head -c -335 | LC_ALL=C Tolvane /dev/stdin", false, 0, 0},
+      {"tail -c +1 /srv/a.dat | cat | LC_ALL=C Tolvane /dev/stdin", false, 0, 0},
+      {"tail -c +1 /srv/a.dat | dd bs=335 count=1 | LC_ALL=C Tolvane /dev/stdin", false, 0, 0},
       {"cat /srv/a.dat | LC_ALL=C Tolvane /dev/stdin", false, 0, 0},
       {"tail -c +1 /srv/a.dat | LC_ALL=C Tolvane /srv/a.dat", false, 0, 0},
       {"tail -c +1 a | head -c 335 | gzip -d | LC_ALL=C Tolvane /dev/stdin", false, 0, 0},
@@ -271,6 +275,19 @@ TEST(ServerConfig, ReadsThePartsOfADatabaseInItsCommands) {
       EXPECT_EQ(Command->Records, Case.Records) << Case.Command;
     }
   }
+}
+
+TEST(ServerConfig, NamesADatabaseByItsParts) {
+  for (const auto& [Index, Database] :
+       std::vector<std::pair<std::string, std::string>>{{"office_part1", "office"},
+                                                        {"a_b_part12", "a_b"},
+                                                        {"office_part1_part2", "office_part1"},
+                                                        {"office", "office"},
+                                                        {"office_part", "office_part"},
+                                                        {"_part1", "_part1"},
+                                                        {"office_part1x", "office_part1x"},
+                                                        {"office_partx1", "office_partx1"}})
+    EXPECT_EQ(PartsName(Index), Database) << Index;
 }
 
 TEST(ServerConfig, TakesTheRuleFromTheIndexsSettings) {
@@ -416,6 +433,10 @@ TEST_F(TServedFixture, PartsThatDoNotFollowOneAnother) {
            Part("a_part2", "tail -c +336 " + Db + " | head -c 335", Db),
        "the parts of \"a\" do not follow one another"},
       {Part("a_part1", "tail -c +1 " + Db + " | head -c 335", Db) + Part("a_part2", "tail -c +336 " + Other, Other),
+       "serves another database than the other parts of \"a\""},
+      {Part("a_part1", "tail -c +1 " + Db + " | head -c 335", Db) +
+           Source("a_part2", "tail -c +336 " + Db + " | LC_ALL=ru_RU.UTF-8 Tolvane /dev/stdin") +
+           Index("a_part2", "\tsource = a_part2\n"),
        "serves another database than the other parts of \"a\""},
   };
   for (const auto& Case : Cases) {

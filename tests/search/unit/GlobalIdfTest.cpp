@@ -64,6 +64,9 @@ TEST(GlobalIdf, TermsFoundInSeveralPartsAreSummedOverThem) {
       {"a short word in one part and a start shared",
        {Dump({{"me", 1}, {"met", 2}}), Dump({{"met", 1}})},
        {"met*,3,0,0", "met,3,0,0"}},
+      {"a line of documents after the words is none of the dump's",
+       {Dump({{"abc", 1}}) + "total-documents: 5\n", Dump({{"abc", 2}})},
+       {"abc*,3,0,0", "abc,3,0,0"}},
       {"an empty part and a part's last word",
        {Dump({}), Dump({{"abc", 1}}), Dump({{"abc", 2}, {"abd", 1}})},
        {"abc*,3,0,0", "abc,3,0,0"}},
@@ -78,6 +81,8 @@ TEST(GlobalIdf, SettingsOfTheIndex) {
             (std::vector<std::string>{"*ab,2,0,0", "ab,2,0,0", "abcd*,3,0,0", "abcd,3,0,0"}));
   EXPECT_EQ(Terms(Dumps, TTermSettings{.MinPrefixBytes = 2, .MinLetters = 1}),
             (std::vector<std::string>{"ab*,5,0,0", "ab,2,0,0", "abc*,3,0,0", "abcd*,3,0,0", "abcd,3,0,0"}));
+  EXPECT_EQ(Terms(Dumps, TTermSettings{.MinPrefixBytes = 1, .MinLetters = 1}),
+            (std::vector<std::string>{"a*,5,0,0", "ab*,5,0,0", "ab,2,0,0", "abc*,3,0,0", "abcd*,3,0,0", "abcd,3,0,0"}));
   // parts that find no starts of words: their words alone
   EXPECT_EQ(Terms(Dumps, std::nullopt), (std::vector<std::string>{"ab,2,0,0", "abcd,3,0,0"}));
 }
@@ -85,18 +90,25 @@ TEST(GlobalIdf, SettingsOfTheIndex) {
 TEST(GlobalIdf, LinesOfADump) {
   EXPECT_EQ(DictLine("metallica,12,14,9876")->Word, "metallica");
   EXPECT_EQ(DictLine("metallica,12,14,9876\r")->Docs, 12);
-  for (const char* Line : {"keyword,docs,hits,offset", "total-documents: 9", "Copyright (c) 2001-2016, Andrew",
-                           "word,0,0,1", ",1,1,1", "a,1,1", "a,1,,1", "a,b,1,1,1", ""})
+  for (const char* Line :
+       {"keyword,docs,hits,offset", "total-documents: 9", "Copyright (c) 2001-2016, Andrew", "word,0,0,1", ",1,1,1",
+        "a,1,1", "a,1,,1", "a,b,1,1,1", "a,1,x,1", "a,1,1,/", "a,99999999999999999999,1,1", ""})
     EXPECT_FALSE(DictLine(Line)) << Line;
 }
 
 TEST(GlobalIdf, ADumpOutOfOrderOrOfNoDocumentsIsRefused) {
   for (const std::string& Refused :
-       {Dump({{"b", 1}, {"a", 1}}), Dump({{"a", 1}, {"a", 1}}), std::string("keyword,docs,hits,offset\na,1,1,1\n")}) {
+       {Dump({{"b", 1}, {"a", 1}}), Dump({{"a", 1}, {"a", 1}}), std::string("keyword,docs,hits,offset\na,1,1,1\n"),
+        std::string("total-documents: many\na,1,1,1\n")}) {
     std::istringstream In(Refused), Good(Dump({{"a", 1}}));
     std::ostringstream Out;
     EXPECT_THROW(WriteSharedDictionary({&Good, &In}, Out, TTermSettings{}), std::runtime_error) << Refused;
   }
+  // a dump that cannot be read
+  std::istringstream Good(Dump({{"a", 1}})), Broken(Dump({{"a", 1}}));
+  Broken.setstate(std::ios::badbit);
+  std::ostringstream Out;
+  EXPECT_THROW(WriteSharedDictionary({&Good, &Broken}, Out, std::nullopt), std::runtime_error);
 }
 
 } // namespace
