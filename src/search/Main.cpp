@@ -285,7 +285,9 @@ int SphinxConf(const std::vector<std::string>& Arguments) {
   const std::string Beside = std::filesystem::path(sys::ProgramPath()).replace_filename("Tolvane").string();
   Spec.Converter =
       Last(Line, "--converter",
+           // GCOVR_EXCL_BR_START: the tests run where the system tells a program's path (Linux, /proc)
            sys::ProgramPath().empty() || !std::filesystem::exists(Beside, Error) ? std::string("Tolvane") : Beside);
+  // GCOVR_EXCL_BR_STOP
   if (const std::string Refused = RefusedPath(Spec.Converter); !Refused.empty())
     Problems.push_back("--converter: " + Refused);
   Spec.Command = "tolvane-search";

@@ -251,6 +251,7 @@ TEST(ServerConfig, ReadsThePartsOfADatabaseInItsCommands) {
       {"tail -c +1x /srv/a.dat | LC_ALL=C Tolvane /dev/stdin", false, 0, 0},
       {"tail -c +99999999999999999999 /srv/a.dat | LC_ALL=C Tolvane /dev/stdin", false, 0, 0},
       {"tail /srv/a.dat | LC_ALL=C Tolvane /dev/stdin", false, 0, 0},
+      {"head -c +1 /srv/a.dat | LC_ALL=C Tolvane /dev/stdin", false, 0, 0},
       {"tail -n +1 /srv/a.dat | LC_ALL=C Tolvane /dev/stdin", false, 0, 0},
       {"tail -c +1 /srv/a.dat | head -c 3351 | LC_ALL=C Tolvane /dev/stdin", false, 0, 0},
       {"tail -c +1 /srv/a.dat | head -n 10 | LC_ALL=C Tolvane /dev/stdin", false, 0, 0},

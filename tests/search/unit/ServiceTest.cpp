@@ -289,6 +289,11 @@ TEST_F(TServiceFixture, ABatchThatEndsWithoutAWordOrWithAFailedMeta) {
   // ... and those after it were sent again, and answered
   EXPECT_EQ(Shown(Answer), (std::vector<std::string>{"home 1 Holiday budget.xls", "remote 1 Budget far.txt"}));
   EXPECT_EQ(Links.Searchds[0].Sent.size(), 3u); // both, home again, the marks of home
+  // ... and so does the last statement of its batch, which leaves none to send again
+  const TSearchAnswer Alone = Search("budget", 1, 0);
+  ASSERT_EQ(Alone.Errors.size(), 1u);
+  EXPECT_EQ(Alone.Errors[0].Database, "office");
+  EXPECT_TRUE(Alone.Results.empty());
   Links.Searchds[0].Sent.clear();
   Index(0, "office").Meta = test::TFakeIndex::TMeta::Fails;
   Answer = Search("budget", 1, {});
