@@ -41,7 +41,7 @@ std::string RefusedName(std::string_view Name);
 std::string RefusedLocale(std::string_view Locale);
 std::string RefusedPath(std::string_view Path);
 
-// The configuration's text. The specification's values are taken as they are: check them first.
+// The configuration's text. The values of Spec are taken as they are: check them first.
 std::string WriteSphinxConf(const TConfSpec& Spec);
 
 // Text as one word of the shell, in single quotes where it needs them.

@@ -288,6 +288,9 @@ int SphinxConf(const std::vector<std::string>& Arguments) {
            // GCOVR_EXCL_BR_START: the tests run where the system tells a program's path (Linux, /proc)
            sys::ProgramPath().empty() || !std::filesystem::exists(Beside, Error) ? std::string("Tolvane") : Beside);
   // GCOVR_EXCL_BR_STOP
+  // A path of folders is taken from here, as the databases' are: indexer runs the sources elsewhere.
+  if (Spec.Converter.find('/') != std::string::npos)
+    Spec.Converter = std::filesystem::absolute(Spec.Converter, Error).lexically_normal().string();
   if (const std::string Refused = RefusedPath(Spec.Converter); !Refused.empty())
     Problems.push_back("--converter: " + Refused);
   Spec.Command = "tolvane-search";

@@ -147,11 +147,15 @@ class SphinxConfCommandLineTest(unittest.TestCase):
         alone = os.path.join(self.dir, "bin", "tolvane-search")
         os.mkdir(os.path.dirname(alone))
         shutil.copy(program[0], alone)
-        for run, converter in ((program, os.path.join(os.path.dirname(os.path.abspath(program[0])), "Tolvane")),
-                               ([alone], "Tolvane")):
+        for run, options, converter in (
+                ([os.path.abspath(program[0])], [], os.path.join(os.path.dirname(os.path.abspath(program[0])),
+                                                                 "Tolvane")),
+                ([alone], [], "Tolvane"),
+                ([alone], ["--converter", "Tolvane-2"], "Tolvane-2"),  # looked for on the PATH
+                ([alone], ["--converter", "bin/../Tolvane"], os.path.join(self.dir, "Tolvane"))):  # from here
             with self.subTest(converter=converter):
-                proc = subprocess.run(run + ["sphinx-conf", "--data", self.dir, f"a=en_US.CP1252:{self.db}"],
-                                      capture_output=True, env=environment(), timeout=30)
+                proc = subprocess.run(run + ["sphinx-conf", "--data", self.dir, *options, f"a=en_US.CP1252:{self.db}"],
+                                      capture_output=True, env=environment(), timeout=30, cwd=self.dir)
                 self.assertEqual(proc.returncode, 0, proc.stderr)
                 self.assertIn(f"xmlpipe_command\t\t= LC_ALL=en_US.CP1252 {converter} {self.db}\n",
                               proc.stdout.decode())
