@@ -36,8 +36,6 @@ constexpr auto PlainProgress = std::chrono::seconds(10);
 
 double Seconds(TClock::duration Duration) { return std::chrono::duration<double>(Duration).count(); }
 
-std::string Quoted(std::string_view Text) { return "\"" + std::string(Text) + "\""; }
-
 // The size of a file, or -1 and why in Error.
 std::int64_t FileSize(const std::string& Path, std::string& Error) {
   std::error_code Code;
@@ -579,12 +577,8 @@ private:
 
 void Report(const std::vector<TProblem>& Problems) {
   std::string Text = "tolvane-search: nothing is built:\n";
-  for (const TProblem& Problem : Problems) {
-    Text += "  ";
-    if (!Problem.File.empty())
-      Text += Problem.File + (Problem.Line > 0 ? ":" + std::to_string(Problem.Line) : "") + ": ";
-    Text += Problem.Message + "\n";
-  }
+  for (const TProblem& Problem : Problems)
+    Text += "  " + ProblemText(Problem) + "\n";
   sys::StdErrorWrite(Text.data(), Text.size());
 }
 
@@ -592,13 +586,12 @@ void Report(const std::vector<TProblem>& Problems) {
 
 int BuildIndexes(const TBuildOptions& Options) {
   std::vector<TProblem> Problems;
-  std::ifstream In(Options.Config, std::ios::binary);
-  std::error_code Code;
-  if (!In || fs::is_directory(Options.Config, Code)) {
+  const std::optional<std::string> Read = ReadConfigFile(Options.Config);
+  if (!Read) {
     Report({{Options.Config, 0, "cannot read the configuration"}});
     return 1;
   }
-  const std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  const std::string& Text = *Read;
   const TSphinxConfig Config = TSphinxConfig::Parse(Text, Options.Config, Problems);
   const TBuildPlan Plan = Problems.empty() ? PlanBuild(Config, Options.Names, Problems) : TBuildPlan();
   if (Problems.empty() && Plan.Databases.empty())

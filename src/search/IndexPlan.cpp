@@ -10,12 +10,6 @@
 
 namespace tolvane::search {
 
-namespace {
-
-std::string Quoted(std::string_view Text) { return "\"" + std::string(Text) + "\""; }
-
-} // namespace
-
 TBuildPlan PlanBuild(const TSphinxConfig& Config, const std::vector<std::string>& Names,
                      std::vector<TProblem>& Problems) {
   const auto Problem = [&](int Line, std::string Message) {

@@ -17,11 +17,9 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -185,12 +183,8 @@ std::size_t NumberOption(std::string_view Command, const TCommandLine& Line, con
 
 void Report(const std::vector<TProblem>& Problems) {
   std::cerr << "tolvane-search: the configuration cannot be served:\n";
-  for (const TProblem& Problem : Problems) {
-    std::cerr << "  ";
-    if (!Problem.File.empty())
-      std::cerr << Problem.File << (Problem.Line > 0 ? ":" + std::to_string(Problem.Line) : "") << ": ";
-    std::cerr << Problem.Message << "\n";
-  }
+  for (const TProblem& Problem : Problems)
+    std::cerr << "  " << ProblemText(Problem) << "\n";
 }
 
 int Serve(const std::vector<std::string>& Arguments) {
@@ -282,11 +276,11 @@ int SphinxConf(const std::vector<std::string>& Arguments) {
   Spec.DataFolder = std::filesystem::absolute(Last(Line, "--data", "."), Error).lexically_normal().string();
   if (!std::filesystem::is_directory(Spec.DataFolder, Error))
     Problems.push_back("--data " + Spec.DataFolder + ": no such folder; make it first");
-  const std::string Beside = std::filesystem::path(sys::ProgramPath()).replace_filename("Tolvane").string();
-  Spec.Converter =
-      Last(Line, "--converter",
-           // GCOVR_EXCL_BR_START: the tests run where the system tells a program's path (Linux, /proc)
-           sys::ProgramPath().empty() || !std::filesystem::exists(Beside, Error) ? std::string("Tolvane") : Beside);
+  const std::string Program = sys::ProgramPath();
+  const std::string Beside = std::filesystem::path(Program).replace_filename("Tolvane").string();
+  Spec.Converter = Last(Line, "--converter",
+                        // GCOVR_EXCL_BR_START: the tests run where the system tells a program's path (Linux, /proc)
+                        Program.empty() || !std::filesystem::exists(Beside, Error) ? std::string("Tolvane") : Beside);
   // GCOVR_EXCL_BR_STOP
   // A path of folders is taken from here, as the databases' are: indexer runs the sources elsewhere.
   if (Spec.Converter.find('/') != std::string::npos)
@@ -356,15 +350,13 @@ int Query(const std::vector<std::string>& Arguments) {
   if (!Configured || Line.Rest.size() != 2)
     Usage("query", "expected --config SPHINX_CONF INDEX TEXT");
   const std::string Path = Last(Line, "--config", "");
-  std::ifstream In(Path, std::ios::binary);
-  if (!In) {
+  const std::optional<std::string> Text = ReadConfigFile(Path);
+  if (!Text) {
     std::cerr << "tolvane-search: cannot read " << Path << "\n";
     return 1;
   }
-  std::stringstream Text;
-  Text << In.rdbuf();
   std::vector<TProblem> Problems;
-  const TSphinxConfig Config = TSphinxConfig::Parse(Text.str(), Path, Problems);
+  const TSphinxConfig Config = TSphinxConfig::Parse(*Text, Path, Problems);
   const TSection* Index = Config.Find("index", Line.Rest[0]);
   if (Index == nullptr)
     Problems.push_back({Path, 0, "no index \"" + Line.Rest[0] + "\""});

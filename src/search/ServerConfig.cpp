@@ -9,9 +9,6 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 namespace tolvane::search {
@@ -109,15 +106,6 @@ bool IsAssignment(std::string_view Word) {
 }
 
 // The file's text; Ok false when it cannot be read (it names nothing, or a folder).
-std::string ReadFile(const std::string& Path, bool& Ok) {
-  std::ifstream In(Path, std::ios::binary);
-  std::error_code Error;
-  Ok = In.is_open() && !std::filesystem::is_directory(Path, Error);
-  return Ok ? std::string(std::istreambuf_iterator<char>(In), {}) : std::string();
-}
-
-std::string Quoted(std::string_view Text) { return "\"" + std::string(Text) + "\""; }
-
 } // namespace
 
 std::optional<TSphinxQLAddress> SphinxQLListener(std::string_view Listen) {
@@ -292,13 +280,12 @@ TServed ReadServed(const TServerOptions& Options, std::vector<TProblem>& Problem
   const auto Load = [&](const std::string& Path) -> const TSphinxConfig* {
     auto& Slot = Read[Path];
     if (!Slot) {
-      bool Ok = false;
-      const std::string Text = ReadFile(Path, Ok);
-      if (!Ok) {
+      const std::optional<std::string> Text = ReadConfigFile(Path);
+      if (!Text) {
         Problems.push_back({Path, 0, "cannot read the configuration"});
         return nullptr;
       }
-      Slot = std::make_unique<TSphinxConfig>(TSphinxConfig::Parse(Text, Path, Problems));
+      Slot = std::make_unique<TSphinxConfig>(TSphinxConfig::Parse(*Text, Path, Problems));
     }
     return Slot.get();
   };

@@ -2,6 +2,9 @@
 #include "search/SphinxConfig.h"
 
 #include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 namespace tolvane::search {
@@ -182,5 +185,22 @@ std::optional<TSetting> TSphinxConfig::Value(const TSection& Section, std::strin
     return std::nullopt;
   return All.back();
 }
+
+std::optional<std::string> ReadConfigFile(const std::string& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  std::error_code Error;
+  if (!In.is_open() || std::filesystem::is_directory(Path, Error))
+    return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(In), {});
+}
+
+std::string ProblemText(const TProblem& Problem) {
+  std::string Text;
+  if (!Problem.File.empty())
+    Text = Problem.File + (Problem.Line > 0 ? ":" + std::to_string(Problem.Line) : "") + ": ";
+  return Text + Problem.Message;
+}
+
+std::string Quoted(std::string_view Text) { return "\"" + std::string(Text) + "\""; }
 
 } // namespace tolvane::search

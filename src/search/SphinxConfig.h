@@ -56,4 +56,14 @@ private:
   std::vector<TSection> FSections;
 };
 
+// The text of the configuration file at Path; nothing where it cannot be read or is a folder.
+std::optional<std::string> ReadConfigFile(const std::string& Path);
+
+// A problem as reports list it: "FILE:LINE: MESSAGE", without the line where it is 0 and without the file where it
+// names none.
+std::string ProblemText(const TProblem& Problem);
+
+// Text between double quotes, as messages name settings, files and indexes.
+std::string Quoted(std::string_view Text);
+
 } // namespace tolvane::search
