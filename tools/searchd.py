@@ -79,7 +79,29 @@ def read(path):
         return f.read().decode(errors="replace")
 
 
-class Searchd:
+class OwnedProcess:
+    """A server that this process started (self.process) and stops: by stop() or at the end of a with block,
+    SIGTERM, and SIGKILL where it has not ended 20 s later."""
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def stop(self):
+        """Its status, once it has ended."""
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        return self.process.returncode
+
+
+class Searchd(OwnedProcess):
     """A searchd in the foreground (--nodetach), so that this process owns it and stops it by its pid; started
     when made, once it accepts connections (within timeout seconds: loading large indexes takes time), and
     stopped by stop() or at the end of a with block."""
@@ -102,21 +124,6 @@ class Searchd:
                 raise AssertionError(f"searchd did not accept connections within {timeout} s:\n{read(self.out)}")
             time.sleep(0.1)
         raise AssertionError(f"searchd ended with status {self.process.returncode}:\n{read(self.out)}")
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.stop()
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
 
 
 def connect(port, timeout=60, connect_timeout=None):

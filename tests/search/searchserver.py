@@ -26,7 +26,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "sphinx"))
 
 import sharedb  # noqa: E402
-from searchd import ENV, Searchd, end_with_parent, free_port, in_folder, read, set_values  # noqa: E402
+from searchd import ENV, OwnedProcess, Searchd, end_with_parent, free_port, in_folder, read, set_values  # noqa: E402
 from tolvane_run import command, environment, sample_copy  # noqa: E402
 
 SHIPPED = os.path.join(ROOT, "examples", "sphinx.conf")
@@ -114,7 +114,7 @@ class Configuration:
             self.searchd = None
 
 
-class SearchServer:
+class SearchServer(OwnedProcess):
     """tolvane-search serve with the arguments given and --listen on a free port: started when made, once it
     answers; stopped (SIGTERM) by stop() or at the end of a with block, which returns its status."""
 
@@ -138,22 +138,6 @@ class SearchServer:
                     raise AssertionError(f"tolvane-search did not listen within {timeout} s:\n{read(self.log)}")
                 time.sleep(0.05)
         raise AssertionError(f"tolvane-search ended with status {self.process.returncode}:\n{read(self.log)}")
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.stop()
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        return self.process.returncode
 
     def log_holding(self, text, timeout=10):
         """The server's log once it holds text, or after timeout seconds."""
