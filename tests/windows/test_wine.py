@@ -80,13 +80,23 @@ def program():
     return command()[-1]
 
 
+# What the helper reports when the program it starts dies before it is under way: Wine answers CreateProcess
+# with ERROR_INTERNAL_ERROR (1359) when the new process ends before it tells the server its start is done,
+# which it does before any of the program's own code, even its DLLs' initialisation, runs.
+STARTED_NOTHING = re.compile(rb"TestHelper: CreateProcessW? failed with error 1359\r?\n")
+
+
 def under_wine(start):
     """start() - a run under Wine - and its (status, stdout, stderr). Under load, Wine itself now and then
     fails to start a program: status 1 and no output at all, which neither program gives (a failed run of the
-    converter always writes its report); such a run is started again, twice at most."""
+    converter always writes its report), or, for a program the helper starts, the helper's report that the
+    process ended before it began; such a run is started again, twice at most."""
+    def wine_failed(result):
+        status, out, err = result
+        return result == (1, b"", b"") or (status == 100 and not out and STARTED_NOTHING.fullmatch(err))
     for _ in range(2):
         result = start()
-        if result != (1, b"", b""):
+        if not wine_failed(result):
             return result
     return start()
 
